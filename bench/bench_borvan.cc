@@ -31,8 +31,8 @@
 
 #include "bench/nuvem_bench.h"
 #include "db/conexao.h"
-#include "platform/ambiente.h"
-#include "service/empresa.h"
+#include "platform/plataforma.h"
+#include "sync/empresa.h"
 #include "service/principal_service.h"
 #include "support/log.h"
 #include "support/utilidades.h"
@@ -71,17 +71,39 @@ const std::vector<TLeitura>& LeiturasProdutos() {
   return leituras;
 }
 
+TAmbiente& AmbienteReal() {
+  static const auto real = CriarAmbiente();
+  return *real;
+}
+
 // The child's environment: the work directory stands for the executable's.
 class TAmbienteBench : public TAmbienteWrapper {
  public:
   explicit TAmbienteBench(std::string ADiretorio)
-      : TAmbienteWrapper(TAmbiente::Padrao()), FDiretorio(std::move(ADiretorio)), FSubstituto(*this) {}
+      : TAmbienteWrapper(AmbienteReal()), FDiretorio(std::move(ADiretorio)) {}
   std::string DiretorioExecutavel() override { return FDiretorio; }
   std::string CaminhoExecutavel() override { return FDiretorio + "/BorvanService"; }
 
  private:
   std::string FDiretorio;
-  TAmbienteSubstituto FSubstituto;
+};
+
+// Path (b): every request is answered at once, without a socket, so the
+// run measures the fetch and the JSON builder alone. A GET for a mark
+// answers "0" (the cloud holds nothing), any other request an empty 200.
+class THttpNulo : public TFabricaHttp, public THttpCliente {
+ public:
+  std::unique_ptr<THttpCliente> Criar() override { return std::make_unique<THttpNulo>(); }
+  TRespostaHttp Executar(const TRequisicaoHttp& ARequisicao) override {
+    TRespostaHttp resposta;
+    resposta.Codigo = 200;
+    resposta.Versao = "HTTP/1.1";
+    resposta.Motivo = "OK";
+    if (ARequisicao.Metodo == "GET" && ARequisicao.Url.find("/maxCodAtualizacao/") != std::string::npos) {
+      resposta.Corpo = "0";
+    }
+    return resposta;
+  }
 };
 
 void GravarArquivo(const std::string& ACaminho, const std::string& ATexto) {
@@ -101,10 +123,10 @@ void PrepararDiretorio(const std::string& ADiretorio, const std::string& ABanco)
 
 // ---- child side -------------------------------------------------------------
 
-int FilhoBusca(const std::string& AEntidade) {
+int FilhoBusca(TAmbiente& AAmbiente, const std::string& AEntidade) {
   const bool clientes = AEntidade == "clientes";
   const auto& leituras = clientes ? LeiturasClientes() : LeiturasProdutos();
-  TConexao conexao(TAmbiente::Atual().DiretorioExecutavel() + "/ConnectionDefs.ini", "Borvan", "sysdba",
+  TConexao conexao(AAmbiente, AAmbiente.CaminhoAoLadoDoExecutavel("ConnectionDefs.ini"), "Borvan", "sysdba",
                    "quillfern");
   TQuery query(conexao);
   query.SetSql(clientes ? SQL_CLIENTES : SQL_PRODUTOS);
@@ -138,19 +160,20 @@ int FilhoBusca(const std::string& AEntidade) {
   return 0;
 }
 
-int FilhoSincronizar(const std::string& AEntidade) {
-  TConexao conexao(TAmbiente::Atual().DiretorioExecutavel() + "/ConnectionDefs.ini", "Borvan", "sysdba",
+int FilhoSincronizar(TAmbiente& AAmbiente, TFabricaHttp& AHttp, const std::string& AEntidade) {
+  TConexao conexao(AAmbiente, AAmbiente.CaminhoAoLadoDoExecutavel("ConnectionDefs.ini"), "Borvan", "sysdba",
                    "quillfern");
-  TLog log;
+  TLog log(AAmbiente);
+  const TAcessoNuvem nuvem{AAmbiente, AHttp};
   TEmpresa empresa;
   empresa.Id = "bench-1";
   empresa.LocalId = 1;
   int32_t marca = 0;
   if (AEntidade == "clientes") {
-    TSincronizarCliente(conexao, empresa, log).ExecutePedidoVenda();
+    TSincronizarCliente(conexao, empresa, log, nuvem).ExecutePedidoVenda();
     marca = empresa.MaxCodAtualizacaoCliente;
   } else {
-    TSincronizarProduto(conexao, empresa, log).ExecutePedidoVenda();
+    TSincronizarProduto(conexao, empresa, log, nuvem).ExecutePedidoVenda();
     marca = empresa.MaxCodAtualizacaoProduto;
   }
   std::printf("marca=%d consultas=%llu\n", marca,
@@ -248,11 +271,6 @@ TMedida Medir(const std::vector<std::string>& AArgumentos, const std::string& AE
   return medida;
 }
 
-std::string Diretorio(const std::string& ACaminho) {
-  const size_t barra = ACaminho.rfind('/');
-  return barra == std::string::npos ? "." : ACaminho.substr(0, barra);
-}
-
 std::string SqlLiteral(std::string ASql) {
   for (const auto& [nome, valor] : {std::pair<std::string, std::string>{":EMPRESA", "1"},
                                     {":COD_ATUALIZACAO", "0"}}) {
@@ -283,7 +301,6 @@ uint64_t ValorDe(const std::string& ASaida, const std::string& AChave) {
 }
 
 void CargaInicial(const TOpcoes& AOpcoes, const std::string& AExecutavel, TNuvemBench& ALumio) {
-  const std::string semHttp = Diretorio(AExecutavel) + "/bench_borvan_sem_http";
   std::vector<TLinhaTabela> tabela;
   std::map<std::string, TContagemNuvem> nuvem;  // N/entity -> what the stand-in saw in (c)
   for (const auto& [n, banco] : AOpcoes.Cargas) {
@@ -306,8 +323,7 @@ void CargaInicial(const TOpcoes& AOpcoes, const std::string& AExecutavel, TNuvem
                            sql, true);
           } else {
             ALumio.Zerar();
-            const std::string exe = caminho == 'b' ? semHttp : AExecutavel;
-            medida = Medir({exe, "--filho", std::string(1, caminho), entidade, dir});
+            medida = Medir({AExecutavel, "--filho", std::string(1, caminho), entidade, dir});
             if (caminho == 'a') linhas = ValorDe(medida.Saida, "linhas");
             if (caminho == 'c') nuvem[std::to_string(n) + " " + entidade] = ALumio.Contagem();
           }
@@ -402,7 +418,8 @@ void CicloQuieto(const TOpcoes& AOpcoes, TNuvemBench& AQuenda, TNuvemBench& ALum
   for (const int empresas : {1, 2, 5, 10, 20}) {
     Inscrever(AOpcoes, empresas);
     TAmbienteBench ambiente(dir);
-    TBorvanSistemas servico;
+    const auto http = CriarFabricaHttp();
+    TBorvanSistemas servico(ambiente, *http);
     servico.IniciarServico();
     servico.Timer1Timer();  // learns every mark
     std::vector<double> paredes;
@@ -439,7 +456,11 @@ void CicloQuieto(const TOpcoes& AOpcoes, TNuvemBench& AQuenda, TNuvemBench& ALum
 int Principal(int argc, char** argv) {
   if (argc >= 5 && std::string(argv[1]) == "--filho") {
     TAmbienteBench ambiente(argv[4]);
-    return std::string(argv[2]) == "a" ? FilhoBusca(argv[3]) : FilhoSincronizar(argv[3]);
+    const std::string caminho = argv[2];
+    if (caminho == "a") return FilhoBusca(ambiente, argv[3]);
+    THttpNulo nulo;
+    const auto curl = CriarFabricaHttp();
+    return FilhoSincronizar(ambiente, caminho == "b" ? static_cast<TFabricaHttp&>(nulo) : *curl, argv[3]);
   }
   if (argc == 2 && std::string(argv[1]) == "--servir") {
     // Only the stand-in clouds, until stdin closes: for profiling one path

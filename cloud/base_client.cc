@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/ambiente.h"
-#include "support/erros.h"
+#include "base/erros.h"
 
 namespace borvan {
 
@@ -14,20 +13,15 @@ const char* const TOKEN_BORVAN =
     ".eyJzdWIiOiJCb3J2YW5TZXJ2aWNlIiwiaXNzIjoiYm9ydmFuc2lzdGVtYXMuYnIiLCJhdWQiOlsicXVlbmRhIiwibHVtaW8iXSwiaWF0IjoxNzA0MDY3MjAwfQ"
     ".I3k-ToV862wCbWjAZer8mvyAvpq9zevpUt6ZBSKxDGU";
 
-namespace {
-// Both clouds allow a minute to connect and a minute without progress.
-constexpr long TEMPO_LIMITE_MS = 60000;
-}  // namespace
-
-bool EhProgramador() {
-  return ArquivoExiste(TAmbiente::Atual().DiretorioExecutavel() + "/Eh.Programador");
+bool EhProgramador(TAmbiente& AAmbiente) {
+  return AAmbiente.ArquivoExiste(AAmbiente.CaminhoAoLadoDoExecutavel("Eh.Programador"));
 }
 
 template <class TNuvem>
-TBaseClient<TNuvem>::TBaseClient(std::string AToken)
+TBaseClient<TNuvem>::TBaseClient(const TAcessoNuvem& AAcesso, std::string AToken)
     : FToken(std::move(AToken)),
-      FUrlBase(EhProgramador() ? TNuvem::UrlDesenvolvimento : TNuvem::UrlProducao),
-      FClient(CriarHttpCliente()) {
+      FUrlBase(EhProgramador(AAcesso.Ambiente) ? TNuvem::UrlDesenvolvimento : TNuvem::UrlProducao),
+      FClient(AAcesso.Http.Criar()) {
   FRequest.TempoLimiteMs = TEMPO_LIMITE_MS;
 }
 

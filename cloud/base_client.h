@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/ambiente.h"
 #include "platform/http.h"
 
 namespace borvan {
@@ -13,8 +14,19 @@ namespace borvan {
 // The fixed bearer token of both clouds.
 extern const char* const TOKEN_BORVAN;
 
+// Both clouds allow a minute to connect and a minute without progress.
+inline constexpr long TEMPO_LIMITE_MS = 60000;
+
+// What a cloud client needs from outside: the environment, for the
+// developer marker beside the executable, and the maker of its HTTP
+// client. Both must outlive every client made with them.
+struct TAcessoNuvem {
+  TAmbiente& Ambiente;
+  TFabricaHttp& Http;
+};
+
 // Whether the developer marker "Eh.Programador" lies beside the executable.
-bool EhProgramador();
+bool EhProgramador(TAmbiente& AAmbiente);
 
 struct TNuvemQuenda {
   static constexpr const char* Nome = "Quenda";
@@ -33,7 +45,7 @@ struct TNuvemLumio {
 template <class TNuvem>
 class TBaseClient {
  public:
-  explicit TBaseClient(std::string AToken);
+  TBaseClient(const TAcessoNuvem& AAcesso, std::string AToken);
   virtual ~TBaseClient() = default;
   TBaseClient(const TBaseClient&) = delete;
   TBaseClient& operator=(const TBaseClient&) = delete;

@@ -6,12 +6,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "cloud/base_client.h"
+#include "platform/plataforma.h"
 #include "cloud/lumio/lumio.h"
 #include "cloud/quenda/quenda.h"
-#include "support/erros.h"
+#include "base/erros.h"
 #include "support/json.h"
 #include "tests/ambiente_teste.h"
 #include "tests/diretorio_temporario.h"
@@ -31,6 +34,8 @@ class TComMarcador : public ::testing::Test {
 
   teste::TDiretorioTemporario FDiretorio;
   teste::TAmbienteTeste FAmbiente{FDiretorio.Caminho()};
+  std::unique_ptr<TFabricaHttp> FHttp = CriarFabricaHttp();
+  TAcessoNuvem FNuvem{FAmbiente, *FHttp};
 };
 
 TJsonEscritor UmCliente() {
@@ -47,6 +52,8 @@ TJsonEscritor UmCliente() {
 TEST(BaseClientTest, MarkerBesideTheExecutableIsReadAtEveryConstruction) {
   teste::TDiretorioTemporario diretorio;
   teste::TAmbienteTeste ambiente(diretorio.Caminho());
+  auto http = CriarFabricaHttp();
+  TAcessoNuvem FNuvem{ambiente, *http};
   const std::string marcador = diretorio.Arquivo("Eh.Programador");
   const struct {
     bool Marcador;
@@ -61,9 +68,9 @@ TEST(BaseClientTest, MarkerBesideTheExecutableIsReadAtEveryConstruction) {
     SCOPED_TRACE(estado.Marcador ? "with marker" : "without marker");
     if (estado.Marcador) teste::GravarArquivo(marcador, "");
     else std::remove(marcador.c_str());
-    EXPECT_EQ(EhProgramador(), estado.Marcador);
-    EXPECT_EQ(TQuendaBaseClient(TOKEN_BORVAN).UrlBase(), estado.Quenda);
-    EXPECT_EQ(TLumioBaseClient(TOKEN_BORVAN).UrlBase(), estado.Lumio);
+    EXPECT_EQ(EhProgramador(ambiente), estado.Marcador);
+    EXPECT_EQ(TQuendaBaseClient(FNuvem, TOKEN_BORVAN).UrlBase(), estado.Quenda);
+    EXPECT_EQ(TLumioBaseClient(FNuvem, TOKEN_BORVAN).UrlBase(), estado.Lumio);
   }
 }
 
@@ -74,7 +81,7 @@ TEST(BaseClientTest, MarkerInTheCurrentDirectoryDoesNotCount) {
   teste::TAmbienteTeste ambiente(executavel.Caminho());
   std::string anterior = std::filesystem::current_path();
   std::filesystem::current_path(atual.Caminho());
-  bool programador = EhProgramador();
+  bool programador = EhProgramador(ambiente);
   std::filesystem::current_path(anterior);
   EXPECT_FALSE(programador);
 }
@@ -120,7 +127,7 @@ TEST_F(TComMarcador, StatusDecidesBetweenResultBodyAsErrorAndStatusLine) {
     SCOPED_TRACE(std::to_string(caso.Status) + " " + caso.Corpo);
     nuvem.RestaurarRespostas();
     nuvem.Responder("", caso.Status, caso.Corpo);
-    TQuendaClienteService servico(TOKEN_BORVAN);
+    TQuendaClienteService servico(FNuvem, TOKEN_BORVAN);
 
     // The same rule for reading a mark and for posting rows.
     for (const char* operacao : {"MaxCodigoAtualizacao", "Save"}) {
@@ -139,7 +146,7 @@ TEST_F(TComMarcador, StatusDecidesBetweenResultBodyAsErrorAndStatusLine) {
 
     // Below 500 the client itself only records; an error status reads as -1.
     if (caso.Status < 500) {
-      TQuendaClienteClient cliente(TOKEN_BORVAN);
+      TQuendaClienteClient cliente(FNuvem, TOKEN_BORVAN);
       EXPECT_EQ(cliente.MaxCodigoAtualizacao("77"), caso.Status >= 400 ? -1 : LerMaxCodigoAtualizacao(caso.Corpo));
       EXPECT_EQ(cliente.Content(), caso.Corpo);
       EXPECT_EQ(cliente.ErrorMessage(), caso.Corpo);
@@ -160,7 +167,7 @@ TEST_F(TComMarcador, ServerErrorMessageIsTheStatusLineAsSent) {
     SCOPED_TRACE(caso.Mensagem);
     teste::TServidorBruto nuvem(caso.Bruto, false, 8090);
     try {
-      TQuendaClienteService(TOKEN_BORVAN).MaxCodigoAtualizacao("77");
+      TQuendaClienteService(FNuvem, TOKEN_BORVAN).MaxCodigoAtualizacao("77");
       ADD_FAILURE() << "expected ENuvem";
     } catch (const ENuvem& erro) {
       EXPECT_STREQ(erro.what(), caso.Mensagem);
@@ -170,8 +177,8 @@ TEST_F(TComMarcador, ServerErrorMessageIsTheStatusLineAsSent) {
 
 TEST_F(TComMarcador, NoListenerIsATransportFailure) {
   // Nothing listens on the development ports in this test.
-  for (auto [porta, executar] : {std::pair<const char*, void (*)()>{"8090", [] { TQuendaClienteService(TOKEN_BORVAN).Save(UmCliente()); }},
-                                 {"8091", [] { TLumioClienteService(TOKEN_BORVAN).MaxCodigoAtualizacao("77"); }}}) {
+  for (auto [porta, executar] : {std::pair<const char*, std::function<void()>>{"8090", [&] { TQuendaClienteService(FNuvem, TOKEN_BORVAN).Save(UmCliente()); }},
+                                 {"8091", [&] { TLumioClienteService(FNuvem, TOKEN_BORVAN).MaxCodigoAtualizacao("77"); }}}) {
     SCOPED_TRACE(porta);
     try {
       executar();
@@ -185,7 +192,7 @@ TEST_F(TComMarcador, NoListenerIsATransportFailure) {
 
 TEST_F(TComMarcador, EveryRequestStartsCleanWithOneAuthorizationHeader) {
   teste::TNuvemTeste nuvem(8091);
-  TLumioClienteService servico(TOKEN_BORVAN);
+  TLumioClienteService servico(FNuvem, TOKEN_BORVAN);
   const TJsonEscritor json = UmCliente();
   servico.Save(json);
   EXPECT_EQ(servico.MaxCodigoAtualizacao("77"), 0);  // the stand-in's default mark
@@ -224,7 +231,7 @@ TEST_F(TComMarcador, MarkIsReadOnlyFromAPlainWholeNumber) {
       {"99999999999", -1}, {"2147483647", 2147483647}, {"2147483648", -1},
       {"-2147483648", -2147483647 - 1}, {"-2147483649", -1}, {"\xD9\xA3", -1},
   };
-  TQuendaVendaService servico(TOKEN_BORVAN);
+  TQuendaVendaService servico(FNuvem, TOKEN_BORVAN);
   for (const auto& caso : casos) {
     SCOPED_TRACE(std::string("body \"") + caso.Corpo + "\"");
     nuvem.RestaurarRespostas();
@@ -259,8 +266,8 @@ TEST_F(TComMarcador, OptionsDigestIsTheBodyOfASuccessfulAnswer) {
     SCOPED_TRACE(std::to_string(caso.Status) + " \"" + caso.Corpo + "\"");
     nuvem.RestaurarRespostas();
     nuvem.Responder("GET", "opcoes/CodigoMd5/empresa/", caso.Status, caso.Corpo);
-    EXPECT_EQ(resultado([] { return TLumioOpcaoClient(TOKEN_BORVAN).CodigoMd5("77"); }), caso.Cliente);
-    EXPECT_EQ(resultado([] { return TLumioOpcaoService(TOKEN_BORVAN).CodigoMd5("77"); }), caso.Servico);
+    EXPECT_EQ(resultado([&] { return TLumioOpcaoClient(FNuvem, TOKEN_BORVAN).CodigoMd5("77"); }), caso.Cliente);
+    EXPECT_EQ(resultado([&] { return TLumioOpcaoService(FNuvem, TOKEN_BORVAN).CodigoMd5("77"); }), caso.Servico);
   }
   for (const auto& requisicao : nuvem.Requisicoes()) EXPECT_EQ(requisicao.Caminho, "/api/opcoes/CodigoMd5/empresa/77");
 }

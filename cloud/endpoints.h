@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cloud/base_client.h"
-#include "support/erros.h"
+#include "base/erros.h"
 #include "support/json.h"
 
 namespace borvan {
@@ -84,7 +84,7 @@ class TEndpointService {
  public:
   using TClient = TEndpointClient<TNuvem, ARecurso>;
 
-  explicit TEndpointService(const std::string& AToken) : FClient(AToken) {}
+  TEndpointService(const TAcessoNuvem& AAcesso, const std::string& AToken) : FClient(AAcesso, AToken) {}
 
   // Each operation calls its client and throws ENuvem(ErrorMessage) when
   // the client reports an HTTP error. Through a wrapper,

@@ -3,13 +3,15 @@
 // answers.
 #include <gtest/gtest.h>
 
+#include "platform/plataforma.h"
+
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "cloud/lumio/lumio.h"
 #include "cloud/quenda/quenda.h"
-#include "support/erros.h"
+#include "base/erros.h"
 #include "support/json.h"
 #include "tests/ambiente_teste.h"
 #include "tests/diretorio_temporario.h"
@@ -30,6 +32,8 @@ class TEndpoints : public ::testing::Test {
 
   teste::TDiretorioTemporario FDiretorio;
   teste::TAmbienteTeste FAmbiente{FDiretorio.Caminho()};
+  std::unique_ptr<TFabricaHttp> FHttp = CriarFabricaHttp();
+  TAcessoNuvem FNuvem{FAmbiente, *FHttp};
   teste::TNuvemTeste FQuenda{8090};
   teste::TNuvemTeste FLumio{8091};
 };
@@ -47,77 +51,77 @@ struct TLinha {
 };
 
 template <class TServico>
-TLinha ComMax(std::string ANome, int APorta, std::string AGet, std::string APost) {
+TLinha ComMax(const TAcessoNuvem& ANuvem, std::string ANome, int APorta, std::string AGet, std::string APost) {
   return {std::move(ANome), APorta, std::move(AGet), std::move(APost),
-          [](const std::string& AId) { return std::to_string(TServico(TOKEN_BORVAN).MaxCodigoAtualizacao(AId)); },
-          [](const TJsonEscritor& AJson) { TServico(TOKEN_BORVAN).Save(AJson); }};
+          [&ANuvem](const std::string& AId) { return std::to_string(TServico(ANuvem, TOKEN_BORVAN).MaxCodigoAtualizacao(AId)); },
+          [&ANuvem](const TJsonEscritor& AJson) { TServico(ANuvem, TOKEN_BORVAN).Save(AJson); }};
 }
 
 template <class TServico>
-TLinha Servicos(std::string ANome, int APorta) {
+TLinha Servicos(const TAcessoNuvem& ANuvem, std::string ANome, int APorta) {
   return {std::move(ANome), APorta, "", "/api/services", nullptr,
-          [](const TJsonEscritor& AJson) { TServico(TOKEN_BORVAN).Send(AJson); }};
+          [&ANuvem](const TJsonEscritor& AJson) { TServico(ANuvem, TOKEN_BORVAN).Send(AJson); }};
 }
 
 template <class TServico>
-TLinha Opcoes(std::string ANome, int APorta) {
+TLinha Opcoes(const TAcessoNuvem& ANuvem, std::string ANome, int APorta) {
   return {std::move(ANome), APorta, "/api/opcoes/CodigoMd5/empresa/77", "/api/opcoes",
-          [](const std::string& AId) { return TServico(TOKEN_BORVAN).CodigoMd5(AId); },
-          [](const TJsonEscritor& AJson) { TServico(TOKEN_BORVAN).Save(AJson); }};
+          [&ANuvem](const std::string& AId) { return TServico(ANuvem, TOKEN_BORVAN).CodigoMd5(AId); },
+          [&ANuvem](const TJsonEscritor& AJson) { TServico(ANuvem, TOKEN_BORVAN).Save(AJson); }};
 }
 
-std::vector<TLinha> TodasAsLinhas() {
+std::vector<TLinha> TodasAsLinhas(const TAcessoNuvem& ANuvem) {
   const int Q = 8090, L = 8091;
   return {
-      Servicos<TQuendaServiceService>("TQuendaServiceService", Q),
-      Servicos<TLumioServiceService>("TLumioServiceService", L),
-      ComMax<TQuendaClienteService>("TQuendaClienteService", Q, "/api/clientes/maxCodAtualizacao/empresa/77",
+      Servicos<TQuendaServiceService>(ANuvem, "TQuendaServiceService", Q),
+      Servicos<TLumioServiceService>(ANuvem, "TLumioServiceService", L),
+      ComMax<TQuendaClienteService>(ANuvem, "TQuendaClienteService", Q, "/api/clientes/maxCodAtualizacao/empresa/77",
                                     "/api/clientes"),
-      ComMax<TLumioClienteService>("TLumioClienteService", L, "/api/clientes/maxCodAtualizacao/empresa/77",
+      ComMax<TLumioClienteService>(ANuvem, "TLumioClienteService", L, "/api/clientes/maxCodAtualizacao/empresa/77",
                                    "/api/clientes"),
-      ComMax<TQuendaReceberService>("TQuendaReceberService", Q, "/api/receber/maxCodAtualizacao/empresa/77",
+      ComMax<TQuendaReceberService>(ANuvem, "TQuendaReceberService", Q, "/api/receber/maxCodAtualizacao/empresa/77",
                                     "/api/receber"),
-      ComMax<TQuendaVendaService>("TQuendaVendaService", Q, "/api/vendas/maxCodAtualizacao/empresa/77",
+      ComMax<TQuendaVendaService>(ANuvem, "TQuendaVendaService", Q, "/api/vendas/maxCodAtualizacao/empresa/77",
                                   "/api/vendas"),
-      ComMax<TQuendaProdutoService>("TQuendaProdutoService", Q, "/api/produtos/maxCodAtualizacao/empresa/77",
+      ComMax<TQuendaProdutoService>(ANuvem, "TQuendaProdutoService", Q, "/api/produtos/maxCodAtualizacao/empresa/77",
                                     "/api/produtos"),
-      ComMax<TLumioProdutoService>("TLumioProdutoService", L, "/api/produtos/maxCodAtualizacao/empresa/77",
+      ComMax<TLumioProdutoService>(ANuvem, "TLumioProdutoService", L, "/api/produtos/maxCodAtualizacao/empresa/77",
                                    "/api/produtos"),
-      ComMax<TLumioProdutoUnidadeComercialService>(
+      ComMax<TLumioProdutoUnidadeComercialService>(ANuvem, 
           "TLumioProdutoUnidadeComercialService", L,
           "/api/produtosUnidadesComerciais/maxCodAtualizacao/empresa/77", "/api/produtosUnidadesComerciais"),
-      ComMax<TQuendaCondicaoPagamentoService>("TQuendaCondicaoPagamentoService", Q,
+      ComMax<TQuendaCondicaoPagamentoService>(ANuvem, "TQuendaCondicaoPagamentoService", Q,
                                               "/api/condicoespagamento/maxCodAtualizacao/empresa/77",
                                               "/api/condicoespagamento"),
-      ComMax<TLumioCondicaoPagamentoService>("TLumioCondicaoPagamentoService", L,
+      ComMax<TLumioCondicaoPagamentoService>(ANuvem, "TLumioCondicaoPagamentoService", L,
                                              "/api/condicoesPagamentos/maxCodAtualizacao/empresa/77",
                                              "/api/condicoesPagamentos"),
-      ComMax<TQuendaFormaPagamentoService>("TQuendaFormaPagamentoService", Q,
+      ComMax<TQuendaFormaPagamentoService>(ANuvem, "TQuendaFormaPagamentoService", Q,
                                            "/api/formaspagamento/maxCodAtualizacao/empresa/77",
                                            "/api/formaspagamento"),
-      ComMax<TLumioFormaPagamentoService>("TLumioFormaPagamentoService", L,
+      ComMax<TLumioFormaPagamentoService>(ANuvem, "TLumioFormaPagamentoService", L,
                                           "/api/formasPagamentos/maxCodAtualizacao/empresa/77",
                                           "/api/formasPagamentos"),
-      ComMax<TQuendaOperacaoFiscalService>("TQuendaOperacaoFiscalService", Q,
+      ComMax<TQuendaOperacaoFiscalService>(ANuvem, "TQuendaOperacaoFiscalService", Q,
                                            "/api/operacaoFiscal/maxCodAtualizacao/empresa/77",
                                            "/api/operacaoFiscal"),
-      ComMax<TLumioOperacaoFiscalService>("TLumioOperacaoFiscalService", L,
+      ComMax<TLumioOperacaoFiscalService>(ANuvem, "TLumioOperacaoFiscalService", L,
                                           "/api/operacoesFiscais/maxCodAtualizacao/empresa/77",
                                           "/api/operacoesFiscais"),
-      ComMax<TLumioRepresentanteService>("TLumioRepresentanteService", L,
+      ComMax<TLumioRepresentanteService>(ANuvem, "TLumioRepresentanteService", L,
                                          "/api/representantes/maxCodAtualizacao/empresa/77", "/api/representantes"),
-      ComMax<TLumioSituacaoTributariaService>("TLumioSituacaoTributariaService", L,
+      ComMax<TLumioSituacaoTributariaService>(ANuvem, "TLumioSituacaoTributariaService", L,
                                               "/api/situacoesTributarias/maxCodAtualizacao/empresa/77",
                                               "/api/situacoesTributarias"),
-      ComMax<TLumioSituacaoTributariaPisService>("TLumioSituacaoTributariaPisService", L,
+      ComMax<TLumioSituacaoTributariaPisService>(ANuvem, "TLumioSituacaoTributariaPisService", L,
                                                  "/api/situacoesTributariasPis/maxCodAtualizacao/empresa/77",
                                                  "/api/situacoesTributariasPis"),
-      ComMax<TLumioSituacaoTributariaCofinsService>("TLumioSituacaoTributariaCofinsService", L,
+      ComMax<TLumioSituacaoTributariaCofinsService>(ANuvem, "TLumioSituacaoTributariaCofinsService", L,
                                                     "/api/situacoesTributariasCofins/maxCodAtualizacao/empresa/77",
                                                     "/api/situacoesTributariasCofins"),
-      ComMax<TLumioNcmIbptService>("TLumioNcmIbptService", L, "/api/ncmIbpt/maxCodAtualizacao/empresa/77",
+      ComMax<TLumioNcmIbptService>(ANuvem, "TLumioNcmIbptService", L, "/api/ncmIbpt/maxCodAtualizacao/empresa/77",
                                    "/api/ncmIbpt"),
-      Opcoes<TLumioOpcaoService>("TLumioOpcaoService", L),
+      Opcoes<TLumioOpcaoService>(ANuvem, "TLumioOpcaoService", L),
   };
 }
 
@@ -129,7 +133,7 @@ TEST_F(TEndpoints, EveryPairReachesItsCloudWithItsMethodAndPath) {
   json.FinalizarObjeto();
   json.FinalizarArray();
 
-  for (const TLinha& linha : TodasAsLinhas()) {
+  for (const TLinha& linha : TodasAsLinhas(FNuvem)) {
     SCOPED_TRACE(linha.Nome);
     FQuenda.Limpar();
     FLumio.Limpar();
@@ -160,7 +164,7 @@ TEST_F(TEndpoints, EveryPairReachesItsCloudWithItsMethodAndPath) {
 TEST_F(TEndpoints, CompanyIdIsAppendedUnchanged) {
   for (const std::string id : {"0", "00012", "a1b2-C3"}) {
     FQuenda.Limpar();
-    TQuendaClienteService(TOKEN_BORVAN).MaxCodigoAtualizacao(id);
+    TQuendaClienteService(FNuvem, TOKEN_BORVAN).MaxCodigoAtualizacao(id);
     auto requisicoes = FQuenda.Requisicoes();
     ASSERT_EQ(requisicoes.size(), 1u);
     EXPECT_EQ(requisicoes[0].Caminho, "/api/clientes/maxCodAtualizacao/empresa/" + id);
@@ -179,8 +183,8 @@ TEST_F(TEndpoints, CompanyIdWithUrlSyntaxStaysOneSegment) {
                             TCaso{"a%2Fb", "a%252Fb"}}) {
     FQuenda.Limpar();
     FLumio.Limpar();
-    TQuendaClienteService(TOKEN_BORVAN).MaxCodigoAtualizacao(caso.Id);
-    TLumioOpcaoService(TOKEN_BORVAN).CodigoMd5(caso.Id);
+    TQuendaClienteService(FNuvem, TOKEN_BORVAN).MaxCodigoAtualizacao(caso.Id);
+    TLumioOpcaoService(FNuvem, TOKEN_BORVAN).CodigoMd5(caso.Id);
     ASSERT_EQ(FQuenda.Requisicoes().size(), 1u) << caso.Id;
     EXPECT_EQ(FQuenda.Requisicoes()[0].Caminho, "/api/clientes/maxCodAtualizacao/empresa/" + caso.Segmento);
     ASSERT_EQ(FLumio.Requisicoes().size(), 1u) << caso.Id;
@@ -195,10 +199,10 @@ TEST_F(TEndpoints, WrapperTurnsARejectedRequestIntoTheBodyOfTheAnswer) {
   json.IniciarArray();
   json.FinalizarArray();
   const std::function<void()> operacoes[] = {
-      [] { TLumioProdutoService(TOKEN_BORVAN).MaxCodigoAtualizacao("77"); },
-      [&] { TLumioProdutoService(TOKEN_BORVAN).Save(json); },
-      [&] { TLumioServiceService(TOKEN_BORVAN).Send(json); },
-      [] { TLumioOpcaoService(TOKEN_BORVAN).CodigoMd5("77"); },
+      [&] { TLumioProdutoService(FNuvem, TOKEN_BORVAN).MaxCodigoAtualizacao("77"); },
+      [&] { TLumioProdutoService(FNuvem, TOKEN_BORVAN).Save(json); },
+      [&] { TLumioServiceService(FNuvem, TOKEN_BORVAN).Send(json); },
+      [&] { TLumioOpcaoService(FNuvem, TOKEN_BORVAN).CodigoMd5("77"); },
   };
   for (const auto& operacao : operacoes) {
     try {

@@ -4,12 +4,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "cloud/base_client.h"
+#include "platform/plataforma.h"
 #include "cloud/lumio/lumio.h"
 #include "cloud/quenda/quenda.h"
-#include "support/erros.h"
+#include "base/erros.h"
 #include "tests/ambiente_teste.h"
 #include "tests/diretorio_temporario.h"
 #include "tests/nuvem_teste.h"
@@ -25,11 +28,13 @@ class MarcaInvalidaTeste : public ::testing::Test {
   int MarcaDe(const std::string& ACorpo) {
     FNuvem.RestaurarRespostas();
     FNuvem.Responder("GET", "clientes/maxCodAtualizacao/empresa/", 200, ACorpo);
-    return TLumioClienteService(TOKEN_BORVAN).MaxCodigoAtualizacao("77");
+    return TLumioClienteService(FAcesso, TOKEN_BORVAN).MaxCodigoAtualizacao("77");
   }
 
   teste::TDiretorioTemporario FDiretorio;
   teste::TAmbienteTeste FAmbiente{FDiretorio.Caminho()};
+  std::unique_ptr<TFabricaHttp> FHttp = CriarFabricaHttp();
+  TAcessoNuvem FAcesso{FAmbiente, *FHttp};
   teste::TNuvemTeste FNuvem{8091};
 };
 
@@ -93,7 +98,7 @@ TEST_F(MarcaInvalidaTeste, LargeBodiesAreReadWholeUpToTheCap) {
   FNuvem.RestaurarRespostas();
   FNuvem.Responder("GET", "clientes/maxCodAtualizacao/empresa/", 200, std::string(17 * MIB, '0'));
   try {
-    TLumioClienteService(TOKEN_BORVAN).MaxCodigoAtualizacao("77");
+    TLumioClienteService(FAcesso, TOKEN_BORVAN).MaxCodigoAtualizacao("77");
     ADD_FAILURE() << "expected ENuvem";
   } catch (const ENuvem& erro) {
     EXPECT_THAT(erro.what(), testing::StartsWith("REST request failed: "));
@@ -104,10 +109,10 @@ TEST_F(MarcaInvalidaTeste, AnErrorStatusIsNeverReadAsAMark) {
   // A 4xx whose body looks like a mark: the wrapper raises the body, the
   // bare client gives -1; neither takes the digits.
   FNuvem.Responder("GET", "clientes/maxCodAtualizacao/empresa/", 404, "57");
-  TLumioClienteClient cliente(TOKEN_BORVAN);
+  TLumioClienteClient cliente(FAcesso, TOKEN_BORVAN);
   EXPECT_EQ(cliente.MaxCodigoAtualizacao("77"), -1);
   try {
-    TLumioClienteService(TOKEN_BORVAN).MaxCodigoAtualizacao("77");
+    TLumioClienteService(FAcesso, TOKEN_BORVAN).MaxCodigoAtualizacao("77");
     ADD_FAILURE() << "expected ENuvem";
   } catch (const ENuvem& erro) {
     EXPECT_STREQ(erro.what(), "57");

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "support/erros.h"
+#include "base/erros.h"
 
 namespace borvan::fb {
 

@@ -14,7 +14,7 @@
 
 #include "db/cliente_fb.h"
 #include "support/texto.h"
-#include "support/erros.h"
+#include "base/erros.h"
 
 namespace borvan {
 
@@ -24,19 +24,6 @@ using fb::TRef;
 using fb::TStatus;
 
 namespace {
-
-std::string Maiusculas(std::string ATexto) {
-  std::transform(ATexto.begin(), ATexto.end(), ATexto.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return ATexto;
-}
-
-bool IgualSemCaixa(const std::string& A, const std::string& B) {
-  return A.size() == B.size() &&
-         std::equal(A.begin(), A.end(), B.begin(), [](unsigned char x, unsigned char y) {
-           return std::toupper(x) == std::toupper(y);
-         });
-}
 
 template <class T>
 T LerValor(const unsigned char* APonteiro) {
@@ -117,7 +104,7 @@ std::string TraduzirParametros(const std::string& ASql, std::vector<std::string>
     } else if (c == ':' && i + 1 < n && inicioNome(static_cast<unsigned char>(ASql[i + 1]))) {
       size_t fim = i + 1;
       while (fim < n && parteNome(static_cast<unsigned char>(ASql[fim]))) ++fim;
-      ANomes.push_back(Maiusculas(ASql.substr(i + 1, fim - i - 1)));
+      ANomes.push_back(MaiusculasAscii(ASql.substr(i + 1, fim - i - 1)));
       saida += '?';
       i = fim;
     } else {
@@ -164,6 +151,8 @@ struct TValorParametro {
 // Connection
 
 struct TConexao::TImpl {
+  explicit TImpl(TAmbiente& AAmbiente) : FAmbiente(AAmbiente) {}
+  TAmbiente& FAmbiente;
   std::string FArquivo;
   std::string FDefinicao;
   std::string FUsuario;
@@ -214,7 +203,6 @@ struct TQuery::TImpl final : TRecursoAberto {
   const TColuna& Coluna(int AIndice) const;
   // The value of the column in the current row; nullptr when null.
   const unsigned char* Valor(const TColuna& AColuna) const;
-  std::string TextoBlob(const unsigned char* AValor) const;
   // The blob's text into ADestino, whose capacity is reused.
   void LerBlob(const unsigned char* AValor, std::string& ADestino) const;
   [[noreturn]] void ErroTipo(const TColuna& AColuna, const char* ALeitura) const;
@@ -222,7 +210,7 @@ struct TQuery::TImpl final : TRecursoAberto {
 
 void TConexao::TImpl::Abrir() {
   if (FAnexo) return;
-  const TDefinicaoConexao definicao = TDefinicaoConexao::Ler(FArquivo, FDefinicao);
+  const TDefinicaoConexao definicao = TDefinicaoConexao::Ler(FAmbiente, FArquivo, FDefinicao);
   Chamar([&] {
     TStatus status;
     if (!FProvedor) FProvedor.reset(fb::Mestre()->getDispatcher());
@@ -241,9 +229,9 @@ void TConexao::TImpl::Fechar() noexcept {
   Encerrar(FAnexo, [](Firebird::IAttachment* a, TStatus* s) { a->detach(s); });
 }
 
-TConexao::TConexao(std::string AArquivoDefinicoes, std::string ADefinicao, std::string AUsuario,
-                   std::string ASenha)
-    : FImpl(std::make_unique<TImpl>()) {
+TConexao::TConexao(TAmbiente& AAmbiente, std::string AArquivoDefinicoes, std::string ADefinicao,
+                   std::string AUsuario, std::string ASenha)
+    : FImpl(std::make_unique<TImpl>(AAmbiente)) {
   FImpl->FArquivo = std::move(AArquivoDefinicoes);
   FImpl->FDefinicao = std::move(ADefinicao);
   FImpl->FUsuario = std::move(AUsuario);
@@ -258,7 +246,7 @@ bool TConexao::Aberta() const { return FImpl->FAnexo != nullptr; }
 const TEstatisticasConexao& TConexao::Estatisticas() const { return FImpl->FEstatisticas; }
 
 std::string TConexao::Servidor() const {
-  return TDefinicaoConexao::Ler(FImpl->FArquivo, FImpl->FDefinicao).Server;
+  return TDefinicaoConexao::Ler(FImpl->FAmbiente, FImpl->FArquivo, FImpl->FDefinicao).Server;
 }
 
 // ---------------------------------------------------------------------------
@@ -408,12 +396,6 @@ const unsigned char* TQuery::TImpl::Valor(const TColuna& AColuna) const {
   return linha + AColuna.Deslocamento;
 }
 
-std::string TQuery::TImpl::TextoBlob(const unsigned char* AValor) const {
-  std::string texto;
-  LerBlob(AValor, texto);
-  return texto;
-}
-
 void TQuery::TImpl::LerBlob(const unsigned char* AValor, std::string& ADestino) const {
   ADestino.clear();
   Chamar([&] {
@@ -460,13 +442,13 @@ void TQuery::ParamSmallInt(const std::string& ANome, int32_t AValor) {
     throw EBorvanErro("Value " + std::to_string(AValor) + " of parameter " + ANome +
                       " is outside the 16-bit range -32768..32767");
   }
-  const auto item = FImpl->FParametros.find(Maiusculas(ANome));
+  const auto item = FImpl->FParametros.find(MaiusculasAscii(ANome));
   if (item == FImpl->FParametros.end()) throw EBorvanErro("Parameter " + ANome + " not found");
   item->second = TValorParametro{TTipoParametro::SmallInt, AValor};
 }
 
 void TQuery::ParamInteger(const std::string& ANome, int32_t AValor) {
-  const auto item = FImpl->FParametros.find(Maiusculas(ANome));
+  const auto item = FImpl->FParametros.find(MaiusculasAscii(ANome));
   if (item == FImpl->FParametros.end()) throw EBorvanErro("Parameter " + ANome + " not found");
   item->second = TValorParametro{TTipoParametro::Integer, AValor};
 }
@@ -483,7 +465,7 @@ int TQuery::Indice(const std::string& ANome) const {
     if (colunas[i].Nome == ANome) return static_cast<int>(i);
   }
   for (size_t i = 0; i < colunas.size(); ++i) {
-    if (IgualSemCaixa(colunas[i].Nome, ANome)) return static_cast<int>(i);
+    if (MaiusculasAscii(colunas[i].Nome) == MaiusculasAscii(ANome)) return static_cast<int>(i);
   }
   throw EBorvanErro("Field " + ANome + " not found");
 }
@@ -546,11 +528,6 @@ void DecodificarHora(ISC_TIME AHora, TDataHora& AResultado) {
   AResultado.Milissegundo = static_cast<int>(fracao / 10);  // fractions of 1/10000 s
 }
 
-std::string AparaDireita(const char* ATexto, size_t ATamanho) {
-  while (ATamanho > 0 && ATexto[ATamanho - 1] == ' ') --ATamanho;
-  return std::string(ATexto, ATamanho);
-}
-
 bool EhTexto(const TColuna& AColuna) {
   return AColuna.Tipo == SQL_TEXT || AColuna.Tipo == SQL_VARYING;
 }
@@ -573,61 +550,18 @@ T NumeroDoTexto(const TColuna& AColuna, std::string ATexto, F AConverter) {
 
 }  // namespace
 
-std::string TQuery::Texto(int AIndice) const {
-  const TColuna& coluna = FImpl->Coluna(AIndice);
-  const unsigned char* valor = FImpl->Valor(coluna);
-  if (valor == nullptr) return "";
-  int64_t inteiro = 0;
-  if (LerInteiro(coluna, valor, inteiro)) return TextoEscalado(inteiro, coluna.Escala);
-  switch (coluna.Tipo) {
-    case SQL_TEXT: {
-      std::string texto = AparaDireita(reinterpret_cast<const char*>(valor), coluna.Tamanho);
-      return coluna.SemCharset() ? TextoSemCharsetParaUtf8(texto) : texto;
-    }
-    case SQL_VARYING: {
-      std::string_view texto(reinterpret_cast<const char*>(valor) + sizeof(uint16_t),
-                             LerValor<uint16_t>(valor));
-      return coluna.SemCharset() ? TextoSemCharsetParaUtf8(texto) : std::string(texto);
-    }
-    case SQL_TYPE_DATE:
-      return TextoData(LerValor<ISC_DATE>(valor));
-    case SQL_TYPE_TIME:
-      return TextoHora(LerValor<ISC_TIME>(valor));
-    case SQL_TIMESTAMP: {
-      const auto momento = LerValor<ISC_TIMESTAMP>(valor);
-      return TextoData(momento.timestamp_date) + " " + TextoHora(momento.timestamp_time);
-    }
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT: {
-      char texto[32];
-      if (coluna.Tipo == SQL_FLOAT) {
-        std::snprintf(texto, sizeof texto, "%.7g", static_cast<double>(LerValor<float>(valor)));
-      } else {
-        std::snprintf(texto, sizeof texto, "%.15g", LerValor<double>(valor));
-      }
-      return texto;
-    }
-    case SQL_BOOLEAN:
-      return LerValor<FB_BOOLEAN>(valor) ? "True" : "False";
-    case SQL_BLOB: {
-      std::string texto = FImpl->TextoBlob(valor);
-      return coluna.SemCharset() ? TextoSemCharsetParaUtf8(texto) : texto;
-    }
-    default:
-      FImpl->ErroTipo(coluna, "text");
-  }
-}
-
-namespace {
-
-
-}  // namespace
+std::string TQuery::Texto(int AIndice) const { return std::string(TextoVista(AIndice)); }
 
 std::string_view TQuery::TextoVista(int AIndice) const {
   const TColuna& coluna = FImpl->Coluna(AIndice);
   const unsigned char* valor = FImpl->Valor(coluna);
   if (valor == nullptr) return {};
+  std::string& convertido = FImpl->FTextoConvertido;
+  int64_t inteiro = 0;
+  if (LerInteiro(coluna, valor, inteiro)) {
+    convertido = TextoEscalado(inteiro, coluna.Escala);
+    return convertido;
+  }
   const char* texto = reinterpret_cast<const char*>(valor);
   std::string_view vista;
   switch (coluna.Tipo) {
@@ -641,20 +575,43 @@ std::string_view TQuery::TextoVista(int AIndice) const {
       vista = {texto + sizeof(uint16_t), LerValor<uint16_t>(valor)};
       break;
     case SQL_BLOB:
-      FImpl->LerBlob(valor, FImpl->FTextoConvertido);
-      if (coluna.SemCharset() && !EhUtf8Valido(FImpl->FTextoConvertido)) {
-        FImpl->FTextoConvertido = Windows1252ParaUtf8(FImpl->FTextoConvertido);
+      FImpl->LerBlob(valor, convertido);
+      vista = convertido;
+      break;
+    case SQL_TYPE_DATE:
+      convertido = TextoData(LerValor<ISC_DATE>(valor));
+      return convertido;
+    case SQL_TYPE_TIME:
+      convertido = TextoHora(LerValor<ISC_TIME>(valor));
+      return convertido;
+    case SQL_TIMESTAMP: {
+      const auto momento = LerValor<ISC_TIMESTAMP>(valor);
+      convertido = TextoData(momento.timestamp_date) + " " + TextoHora(momento.timestamp_time);
+      return convertido;
+    }
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+      char numero[32];
+      if (coluna.Tipo == SQL_FLOAT) {
+        std::snprintf(numero, sizeof numero, "%.7g", static_cast<double>(LerValor<float>(valor)));
+      } else {
+        std::snprintf(numero, sizeof numero, "%.15g", LerValor<double>(valor));
       }
-      return FImpl->FTextoConvertido;
+      convertido = numero;
+      return convertido;
+    }
+    case SQL_BOOLEAN:
+      convertido = LerValor<FB_BOOLEAN>(valor) ? "True" : "False";
+      return convertido;
     default:
-      FImpl->FTextoConvertido = Texto(AIndice);
-      return FImpl->FTextoConvertido;
+      FImpl->ErroTipo(coluna, "text");
   }
-  // Stored text is handed out as it stands only when it is UTF-8; anything
-  // else takes the road of Texto, so both readers always agree.
-  if (EhUtf8Valido(vista)) return vista;
-  FImpl->FTextoConvertido = Texto(AIndice);
-  return FImpl->FTextoConvertido;
+  // Stored text is handed out as it stands; only a column without
+  // character set whose bytes are not UTF-8 is read as Windows-1252.
+  if (!coluna.SemCharset() || EhUtf8Valido(vista)) return vista;
+  convertido = Windows1252ParaUtf8(vista);
+  return convertido;
 }
 
 int32_t TQuery::Inteiro(int AIndice) const {

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/data_hora.h"
+#include "base/ambiente.h"
+#include "base/data_hora.h"
 
 namespace borvan {
 
@@ -21,7 +22,12 @@ struct TDefinicaoConexao {
   // Reads section [ASecao] of the INI file AArquivo. A missing file,
   // section or key (or a DriverID other than FB) throws EBorvanErro
   // naming the file and what is missing.
-  static TDefinicaoConexao Ler(const std::string& AArquivo, const std::string& ASecao);
+  static TDefinicaoConexao Ler(TAmbiente& AAmbiente, const std::string& AArquivo,
+                               const std::string& ASecao);
+  // The same over ATexto, the file's content; AArquivo only names it in
+  // the messages.
+  static TDefinicaoConexao Interpretar(const std::string& ATexto, const std::string& AArquivo,
+                                       const std::string& ASecao);
   // Server + ":" + Database.
   std::string TextoConexao() const;
 };
@@ -41,9 +47,10 @@ struct TEstatisticasConexao {
 // is read again at every open.
 class TConexao {
  public:
-  // AArquivoDefinicoes: path of ConnectionDefs.ini; ADefinicao: section.
-  TConexao(std::string AArquivoDefinicoes, std::string ADefinicao, std::string AUsuario,
-           std::string ASenha);
+  // AArquivoDefinicoes: path of ConnectionDefs.ini, read through
+  // AAmbiente (which must outlive the connection); ADefinicao: section.
+  TConexao(TAmbiente& AAmbiente, std::string AArquivoDefinicoes, std::string ADefinicao,
+           std::string AUsuario, std::string ASenha);
   ~TConexao();
   TConexao(const TConexao&) = delete;
   TConexao& operator=(const TConexao&) = delete;
@@ -92,13 +99,15 @@ class TQuery {
   // EBorvanErro when absent. Resolve once, read by index per row.
   int Indice(const std::string& ANome) const;
   bool EhNulo(int AIndice) const;
-  // CHAR right-trimmed, VARCHAR as stored, numbers as their decimal text
-  // (scaled numbers with their decimals), dates as text; null is "".
-  std::string Texto(int AIndice) const;
-  // Exactly the text of Texto, without a copy for CHAR and VARCHAR columns
-  // holding UTF-8. Valid until the next TextoVista, Proximo, Abrir or
-  // Fechar of this query.
+  // The column as text: CHAR right-trimmed, VARCHAR as stored, numbers as
+  // their decimal text (scaled numbers with their decimals), dates as
+  // text; null is "". Text without character set that is not UTF-8 is
+  // read as Windows-1252. No copy for CHAR and VARCHAR columns; valid
+  // until the next TextoVista, Texto, Proximo, Abrir or Fechar of this
+  // query.
   std::string_view TextoVista(int AIndice) const;
+  // TextoVista, copied.
+  std::string Texto(int AIndice) const;
   // Integer columns (SMALLINT, INTEGER, BIGINT within range, NUMERIC with
   // scale 0); null is 0.
   int32_t Inteiro(int AIndice) const;

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/erros.h"
+#include "base/erros.h"
+#include "tests/ambiente_teste.h"
 #include "tests/banco_teste.h"
 #include "tests/diretorio_temporario.h"
 
@@ -43,7 +44,7 @@ class TBancoFixture : public testing::Test {
   TDiretorioTemporario FDiretorio;
   TBancoTeste FBanco;
   std::string FIni = FDiretorio.Arquivo("ConnectionDefs.ini");
-  TConexao FConexao{FIni, "Borvan", "sysdba", "quillfern"};
+  TConexao FConexao{teste::TAmbienteTeste::Real(), FIni, "Borvan", "sysdba", "quillfern"};
 };
 
 // ---------------------------------------------------------------------------
@@ -401,7 +402,7 @@ TEST_F(TBancoFixture, FalhaDeConexaoTrazAMensagemDoFirebird) {
     } else {
       GravarArquivo(ini, caso.Definicao);
     }
-    TConexao conexao(ini, "Borvan", "sysdba", caso.Senha);
+    TConexao conexao(teste::TAmbienteTeste::Real(), ini, "Borvan", "sysdba", caso.Senha);
     TQuery query(conexao);
     query.SetSql("select 1 from RDB$DATABASE");
     try {
@@ -413,7 +414,7 @@ TEST_F(TBancoFixture, FalhaDeConexaoTrazAMensagemDoFirebird) {
     EXPECT_FALSE(conexao.Aberta());
   }
   // A missing definition is our own error, not the library's.
-  TConexao semArquivo(FDiretorio.Arquivo("nada.ini"), "Borvan", "sysdba", "quillfern");
+  TConexao semArquivo(teste::TAmbienteTeste::Real(), FDiretorio.Arquivo("nada.ini"), "Borvan", "sysdba", "quillfern");
   try {
     semArquivo.Abrir();
     ADD_FAILURE() << "connected";
@@ -485,7 +486,7 @@ int32_t OutrosAnexos(TConexao& AObservador) {
 TEST_F(TSequenciaFixture, FecharComQueryAbertaDesconectaDeVerdade) {
   const std::string ini = FDiretorio.Arquivo("observador.ini");
   FBanco.GravarDefinicao(ini);
-  TConexao observador(ini, "Borvan", "sysdba", "quillfern");
+  TConexao observador(teste::TAmbienteTeste::Real(), ini, "Borvan", "sysdba", "quillfern");
   const int32_t antes = OutrosAnexos(observador);
 
   TQuery query(FConexao);

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "db/conexao.h"
-#include "support/erros.h"
+#include "base/erros.h"
+#include "tests/ambiente_teste.h"
 #include "tests/banco_teste.h"
 #include "tests/diretorio_temporario.h"
 
@@ -85,14 +86,14 @@ TEST_P(TDefinicaoMalFormada, LeOuDaUmErroQueNomeiaOArquivo) {
   const std::string arquivo = diretorio.Arquivo("ConnectionDefs.ini");
   GravarArquivo(arquivo, caso.Conteudo);
   if (caso.Erro.empty()) {
-    const TDefinicaoConexao lida = TDefinicaoConexao::Ler(arquivo, "Borvan");
+    const TDefinicaoConexao lida = TDefinicaoConexao::Ler(teste::TAmbienteTeste::Real(), arquivo, "Borvan");
     EXPECT_EQ(lida.DriverID, "FB");
     EXPECT_EQ(lida.Server, caso.Server);
     EXPECT_EQ(lida.Database.size(), caso.TamanhoDatabase);
     return;
   }
   try {
-    TDefinicaoConexao::Ler(arquivo, "Borvan");
+    TDefinicaoConexao::Ler(teste::TAmbienteTeste::Real(), arquivo, "Borvan");
     FAIL() << "no error";
   } catch (const EBorvanErro& erro) {
     const std::string mensagem = erro.what();
@@ -111,7 +112,7 @@ TEST(TDefinicaoMalFormadaArquivo, DiretorioNoLugarDoArquivoEhUmErro) {
   const std::string arquivo = diretorio.Arquivo("ConnectionDefs.ini");
   std::filesystem::create_directory(arquivo);
   try {
-    TDefinicaoConexao::Ler(arquivo, "Borvan");
+    TDefinicaoConexao::Ler(teste::TAmbienteTeste::Real(), arquivo, "Borvan");
     FAIL() << "no error";
   } catch (const EBorvanErro& erro) {
     EXPECT_NE(std::string(erro.what()).find(arquivo), std::string::npos) << erro.what();
@@ -136,7 +137,7 @@ TEST(TDefinicaoComNul, ValorComNulEhRecusado) {
     const std::string arquivo = diretorio.Arquivo("ConnectionDefs.ini");
     GravarArquivo(arquivo, caso.Conteudo);
     try {
-      const TDefinicaoConexao lida = TDefinicaoConexao::Ler(arquivo, "Borvan");
+      const TDefinicaoConexao lida = TDefinicaoConexao::Ler(teste::TAmbienteTeste::Real(), arquivo, "Borvan");
       ADD_FAILURE() << "read as Server " << testing::PrintToString(lida.Server) << " Database "
                     << testing::PrintToString(lida.Database);
     } catch (const EBorvanErro& erro) {
@@ -164,7 +165,7 @@ class TextoNone : public testing::Test {
   TDiretorioTemporario FDiretorio;
   teste::TBancoTeste FBanco;
   std::string FIni = FDiretorio.Arquivo("ConnectionDefs.ini");
-  TConexao FConexao{FIni, "Borvan", "sysdba", "quillfern"};
+  TConexao FConexao{teste::TAmbienteTeste::Real(), FIni, "Borvan", "sysdba", "quillfern"};
 };
 
 TEST_F(TextoNone, BytesQueNaoSaoUtf8SaoLidosComoWindows1252) {

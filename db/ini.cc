@@ -1,11 +1,10 @@
 // The store of named connection definitions (ConnectionDefs.ini).
-#include <algorithm>
-#include <cctype>
-#include <fstream>
+#include <sstream>
 #include <map>
 
 #include "db/conexao.h"
-#include "support/erros.h"
+#include "base/erros.h"
+#include "support/texto.h"
 
 namespace borvan {
 
@@ -22,17 +21,11 @@ std::string Aparar(const std::string& ATexto) {
   return ATexto.substr(inicio, fim - inicio);
 }
 
-std::string Maiusculas(std::string ATexto) {
-  std::transform(ATexto.begin(), ATexto.end(), ATexto.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return ATexto;
-}
-
 // Keys of section ASecao (names compared without letter case); the first
 // occurrence of a key wins. Returns false when the section is absent.
 bool LerSecao(std::istream& AEntrada, const std::string& ASecao,
               std::map<std::string, std::string>& AChaves) {
-  const std::string procurada = Maiusculas(ASecao);
+  const std::string procurada = MaiusculasAscii(ASecao);
   bool achou = false;
   bool dentro = false;
   std::string linha;
@@ -45,14 +38,14 @@ bool LerSecao(std::istream& AEntrada, const std::string& ASecao,
     if (linha.front() == '[') {
       const size_t fim = linha.find(']');
       if (fim == std::string::npos) continue;
-      dentro = Maiusculas(Aparar(linha.substr(1, fim - 1))) == procurada;
+      dentro = MaiusculasAscii(Aparar(linha.substr(1, fim - 1))) == procurada;
       achou = achou || dentro;
       continue;
     }
     if (!dentro) continue;
     const size_t igual = linha.find('=');
     if (igual == std::string::npos) continue;
-    AChaves.try_emplace(Maiusculas(Aparar(linha.substr(0, igual))),
+    AChaves.try_emplace(MaiusculasAscii(Aparar(linha.substr(0, igual))),
                         Aparar(linha.substr(igual + 1)));
   }
   return achou;
@@ -60,15 +53,22 @@ bool LerSecao(std::istream& AEntrada, const std::string& ASecao,
 
 }  // namespace
 
-TDefinicaoConexao TDefinicaoConexao::Ler(const std::string& AArquivo, const std::string& ASecao) {
-  std::ifstream arquivo(AArquivo, std::ios::binary);
-  if (!arquivo) throw EBorvanErro("Connection definition file not found: " + AArquivo);
+TDefinicaoConexao TDefinicaoConexao::Ler(TAmbiente& AAmbiente, const std::string& AArquivo,
+                                         const std::string& ASecao) {
+  const auto texto = AAmbiente.LerArquivo(AArquivo);
+  if (!texto) throw EBorvanErro("Connection definition file not found: " + AArquivo);
+  return Interpretar(*texto, AArquivo, ASecao);
+}
+
+TDefinicaoConexao TDefinicaoConexao::Interpretar(const std::string& ATexto, const std::string& AArquivo,
+                                                 const std::string& ASecao) {
+  std::istringstream arquivo(ATexto);
   std::map<std::string, std::string> chaves;
   if (!LerSecao(arquivo, ASecao, chaves)) {
     throw EBorvanErro("Connection definition [" + ASecao + "] not found in " + AArquivo);
   }
   const auto valor = [&](const char* AChave) -> std::string {
-    const auto item = chaves.find(Maiusculas(AChave));
+    const auto item = chaves.find(MaiusculasAscii(AChave));
     if (item == chaves.end() || item->second.empty()) {
       throw EBorvanErro("Connection definition [" + ASecao + "] in " + AArquivo + " has no " +
                         AChave);
@@ -83,7 +83,7 @@ TDefinicaoConexao TDefinicaoConexao::Ler(const std::string& AArquivo, const std:
 
   TDefinicaoConexao definicao;
   definicao.DriverID = valor("DriverID");
-  if (Maiusculas(definicao.DriverID) != "FB") {
+  if (MaiusculasAscii(definicao.DriverID) != "FB") {
     throw EBorvanErro("Connection definition [" + ASecao + "] in " + AArquivo + " has DriverID " +
                       definicao.DriverID + ", expected FB");
   }

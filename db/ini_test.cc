@@ -3,7 +3,8 @@
 #include <optional>
 
 #include "db/conexao.h"
-#include "support/erros.h"
+#include "base/erros.h"
+#include "tests/ambiente_teste.h"
 #include "tests/diretorio_temporario.h"
 
 namespace borvan {
@@ -60,7 +61,7 @@ TEST_P(TLerDefinicao, LeOuExplicaOQueFalta) {
   if (caso.Conteudo) GravarArquivo(arquivo, *caso.Conteudo);
 
   if (caso.Erro.empty()) {
-    const TDefinicaoConexao lida = TDefinicaoConexao::Ler(arquivo, "Borvan");
+    const TDefinicaoConexao lida = TDefinicaoConexao::Ler(teste::TAmbienteTeste::Real(), arquivo, "Borvan");
     EXPECT_EQ(lida.DriverID, caso.Esperada.DriverID);
     EXPECT_EQ(lida.Server, caso.Esperada.Server);
     EXPECT_EQ(lida.Database, caso.Esperada.Database);
@@ -69,7 +70,7 @@ TEST_P(TLerDefinicao, LeOuExplicaOQueFalta) {
     return;
   }
   try {
-    TDefinicaoConexao::Ler(arquivo, "Borvan");
+    TDefinicaoConexao::Ler(teste::TAmbienteTeste::Real(), arquivo, "Borvan");
     FAIL() << "no error";
   } catch (const EBorvanErro& e) {
     const std::string mensagem = e.what();
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, TLerDefinicao, testing::ValuesIn(KCasos),
 TEST(TConexaoServidor, LeODefinicaoACadaVez) {
   TDiretorioTemporario diretorio;
   const std::string arquivo = diretorio.Arquivo("ConnectionDefs.ini");
-  TConexao conexao(arquivo, "Borvan", "sysdba", "quillfern");
+  TConexao conexao(teste::TAmbienteTeste::Real(), arquivo, "Borvan", "sysdba", "quillfern");
   EXPECT_THROW(conexao.Servidor(), EBorvanErro);
 
   GravarArquivo(arquivo, "[Borvan]\nDriverID=FB\nServer=SRV-Loja\nDatabase=/x.fdb\n");

@@ -1,11 +1,13 @@
 // The Linux environment: /proc/self/exe, gethostname, getifaddrs,
-// localtime_r and syslog.
+// localtime_r, syslog, towlower_l, and POSIX files with flock.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <limits.h>
 #include <locale.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -15,13 +17,21 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <system_error>
 
-#include "platform/ambiente.h"
-#include "support/erros.h"
+#include "base/erros.h"
+#include "base/utf8.h"
+#include "platform/descritor_linux.h"
+#include "platform/plataforma.h"
 
 namespace borvan {
 namespace {
+
+std::string RazaoSistema(int ACodigo) { return std::system_category().message(ACodigo); }
 
 class TAmbienteLinux : public TAmbiente {
  public:
@@ -41,6 +51,15 @@ class TAmbienteLinux : public TAmbiente {
     if (barra == std::string::npos) return ".";
     if (barra == 0) return "/";
     return caminho.substr(0, barra);
+  }
+
+  char Separador() const override { return '/'; }
+
+  std::optional<std::array<uint16_t, 4>> VersaoExecutavel() override {
+    // Linux executables carry no version resource: the build compiles the
+    // project's version in.
+    return std::array<uint16_t, 4>{BORVAN_VERSAO_MAIOR, BORVAN_VERSAO_MENOR, BORVAN_VERSAO_RELEASE,
+                                   BORVAN_VERSAO_BUILD};
   }
 
   std::string NomeComputador() override {
@@ -82,102 +101,105 @@ class TAmbienteLinux : public TAmbiente {
                      partes.tm_min,         partes.tm_sec,     static_cast<int>(ms % 1000)};
   }
 
-  void RegistrarEventoSistema(const std::string& AIdent, const std::string& AMensagem) override {
+  void RegistrarEventoSistema(const std::string& AOrigem, const std::string& AMensagem) override {
     // openlog keeps the pointer, so the ident must outlive the call.
     static std::string ident;
-    ident = AIdent;
+    ident = AOrigem;
     openlog(ident.c_str(), LOG_PID, LOG_DAEMON);
     syslog(LOG_ERR, "%s", AMensagem.c_str());
     closelog();
   }
+
+  std::string Minusculas(const std::string& ATexto) override {
+    // C.UTF-8 carries the Unicode case tables whatever locale the process has.
+    static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    std::string resultado;
+    resultado.reserve(ATexto.size());
+    for (size_t i = 0; i < ATexto.size();) {
+      char32_t codigo;
+      const size_t tamanho = DecodificarUtf8(ATexto, i, codigo);
+      if (codigo == KUtf8Invalido) {
+        // Bytes that are not UTF-8 are kept as they are.
+        resultado.append(ATexto, i, tamanho);
+      } else if (codigo < 0x80) {
+        resultado += static_cast<char>(codigo >= 'A' && codigo <= 'Z' ? codigo + 32 : codigo);
+      } else {
+        const wint_t minuscula = utf8 != static_cast<locale_t>(0)
+                                     ? towlower_l(static_cast<wint_t>(codigo), utf8)
+                                     : static_cast<wint_t>(codigo);
+        AcrescentarUtf8(resultado, static_cast<char32_t>(minuscula));
+      }
+      i += tamanho;
+    }
+    return resultado;
+  }
+
+  void AcrescentarExclusivo(const std::string& ACaminho, std::string_view ADados) override {
+    TDescritor arquivo(::open(ACaminho.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (arquivo.Fd() < 0) throw ErroArquivo("abrir", ACaminho, RazaoSistema(errno));
+    // Anyone else holding the lock (another process appending) makes this
+    // write fail rather than interleave with theirs.
+    if (::flock(arquivo.Fd(), LOCK_EX | LOCK_NB) != 0)
+      throw ErroArquivo("bloquear", ACaminho, RazaoSistema(errno));
+    const char* resto = ADados.data();
+    size_t falta = ADados.size();
+    while (falta > 0) {
+      const ssize_t escritos = ::write(arquivo.Fd(), resto, falta);
+      if (escritos < 0) {
+        if (errno == EINTR) continue;
+        throw ErroArquivo("gravar", ACaminho, RazaoSistema(errno));
+      }
+      resto += escritos;
+      falta -= static_cast<size_t>(escritos);
+    }
+  }
+
+  std::optional<int64_t> TamanhoArquivo(const std::string& ACaminho) override {
+    struct stat info {};
+    if (::stat(ACaminho.c_str(), &info) != 0) return std::nullopt;
+    return static_cast<int64_t>(info.st_size);
+  }
+
+  void CopiarArquivo(const std::string& AOrigem, const std::string& ADestino) override {
+    std::error_code erro;
+    std::filesystem::copy_file(AOrigem, ADestino, std::filesystem::copy_options::overwrite_existing,
+                               erro);
+    if (erro) {
+      throw EBorvanErro("Não foi possível copiar o arquivo \"" + AOrigem + "\" para \"" + ADestino +
+                        "\": " + erro.message());
+    }
+  }
+
+  void ExcluirArquivo(const std::string& ACaminho) override {
+    if (::unlink(ACaminho.c_str()) != 0) throw ErroArquivo("excluir", ACaminho, RazaoSistema(errno));
+  }
+
+  bool ArquivoExiste(const std::string& ACaminho) override {
+    struct stat info {};
+    return ::stat(ACaminho.c_str(), &info) == 0;
+  }
+
+  std::optional<std::string> LerArquivo(const std::string& ACaminho) override {
+    TDescritor arquivo(::open(ACaminho.c_str(), O_RDONLY | O_CLOEXEC));
+    if (arquivo.Fd() < 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+      throw ErroArquivo("abrir", ACaminho, RazaoSistema(errno));
+    }
+    std::string conteudo;
+    char bloco[8192];
+    for (;;) {
+      const ssize_t lidos = ::read(arquivo.Fd(), bloco, sizeof bloco);
+      if (lidos < 0 && errno == EINTR) continue;
+      if (lidos < 0) throw ErroArquivo("ler", ACaminho, RazaoSistema(errno));
+      if (lidos == 0) break;
+      conteudo.append(bloco, static_cast<size_t>(lidos));
+    }
+    return conteudo;
+  }
 };
-
-// Decodes one UTF-8 sequence at APos; returns the code point or -1 for an
-// invalid sequence (AComprimento then 1).
-long DecodificarUtf8(const std::string& ATexto, size_t APos, size_t& AComprimento) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(ATexto[i]); };
-  unsigned char c = byte(APos);
-  AComprimento = 1;
-  if (c < 0x80) return c;
-  int extra;
-  long valor;
-  if ((c & 0xE0) == 0xC0) { extra = 1; valor = c & 0x1F; }
-  else if ((c & 0xF0) == 0xE0) { extra = 2; valor = c & 0x0F; }
-  else if ((c & 0xF8) == 0xF0) { extra = 3; valor = c & 0x07; }
-  else return -1;
-  if (APos + extra >= ATexto.size()) return -1;
-  for (int i = 1; i <= extra; ++i) {
-    unsigned char seguinte = byte(APos + i);
-    if ((seguinte & 0xC0) != 0x80) return -1;
-    valor = (valor << 6) | (seguinte & 0x3F);
-  }
-  static const long minimo[] = {0, 0x80, 0x800, 0x10000};
-  if (valor < minimo[extra] || valor > 0x10FFFF || (valor >= 0xD800 && valor <= 0xDFFF)) return -1;
-  AComprimento = static_cast<size_t>(extra) + 1;
-  return valor;
-}
-
-void CodificarUtf8(long AValor, std::string& ADestino) {
-  if (AValor < 0x80) {
-    ADestino += static_cast<char>(AValor);
-  } else if (AValor < 0x800) {
-    ADestino += static_cast<char>(0xC0 | (AValor >> 6));
-    ADestino += static_cast<char>(0x80 | (AValor & 0x3F));
-  } else if (AValor < 0x10000) {
-    ADestino += static_cast<char>(0xE0 | (AValor >> 12));
-    ADestino += static_cast<char>(0x80 | ((AValor >> 6) & 0x3F));
-    ADestino += static_cast<char>(0x80 | (AValor & 0x3F));
-  } else {
-    ADestino += static_cast<char>(0xF0 | (AValor >> 18));
-    ADestino += static_cast<char>(0x80 | ((AValor >> 12) & 0x3F));
-    ADestino += static_cast<char>(0x80 | ((AValor >> 6) & 0x3F));
-    ADestino += static_cast<char>(0x80 | (AValor & 0x3F));
-  }
-}
 
 }  // namespace
 
-TAmbiente*& TAmbiente::Substituto() {
-  static TAmbiente* substituto = nullptr;
-  return substituto;
-}
-
-TAmbiente& TAmbiente::Padrao() {
-  static TAmbienteLinux padrao;
-  return padrao;
-}
-
-TAmbiente& TAmbiente::Atual() {
-  TAmbiente* substituto = Substituto();
-  return substituto != nullptr ? *substituto : Padrao();
-}
-
-std::string Minusculas(const std::string& ATexto) {
-  // C.UTF-8 carries the Unicode case tables whatever locale the process has.
-  static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  std::string resultado;
-  resultado.reserve(ATexto.size());
-  for (size_t i = 0; i < ATexto.size();) {
-    size_t comprimento;
-    long valor = DecodificarUtf8(ATexto, i, comprimento);
-    if (valor < 0) {
-      resultado += ATexto[i];
-    } else if (valor < 0x80) {
-      resultado += static_cast<char>(valor >= 'A' && valor <= 'Z' ? valor + 32 : valor);
-    } else {
-      wint_t minuscula = utf8 != static_cast<locale_t>(0)
-                             ? towlower_l(static_cast<wint_t>(valor), utf8)
-                             : static_cast<wint_t>(valor);
-      CodificarUtf8(static_cast<long>(minuscula), resultado);
-    }
-    i += comprimento;
-  }
-  return resultado;
-}
-
-bool ArquivoExiste(const std::string& ACaminho) {
-  struct stat info;
-  return stat(ACaminho.c_str(), &info) == 0;
-}
+std::unique_ptr<TAmbiente> CriarAmbiente() { return std::make_unique<TAmbienteLinux>(); }
 
 }  // namespace borvan

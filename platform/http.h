@@ -1,5 +1,6 @@
-// The HTTP seam used by the cloud clients. The Linux implementation is
-// libcurl (http_curl.cc).
+// The HTTP seam used by the cloud clients: a client performs one exchange
+// at a time, a factory makes clients. The platform's own is libcurl on
+// Linux (http_curl.cc); tests pass a factory of in-memory clients.
 #pragma once
 
 #include <memory>
@@ -14,7 +15,8 @@ struct TRequisicaoHttp {
   std::string Url;     // absolute
   std::vector<std::pair<std::string, std::string>> Cabecalhos;  // sent verbatim
   std::string Corpo;   // sent only for POST
-  long TempoLimiteMs = 60000;  // connect timeout, and read timeout without progress
+  // Connect timeout, and read timeout without progress. REQUIRES: > 0.
+  long TempoLimiteMs = 0;
 };
 
 struct TRespostaHttp {
@@ -33,7 +35,13 @@ class THttpCliente {
   virtual TRespostaHttp Executar(const TRequisicaoHttp& ARequisicao) = 0;
 };
 
-// A client over one libcurl handle, kept alive across its requests.
-std::unique_ptr<THttpCliente> CriarHttpCliente();
+class TFabricaHttp {
+ public:
+  virtual ~TFabricaHttp() = default;
+  // A new client, kept by one cloud client for its requests (connections
+  // may be reused between them). Throws ENuvem when the HTTP stack cannot
+  // start.
+  virtual std::unique_ptr<THttpCliente> Criar() = 0;
+};
 
 }  // namespace borvan

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/http.h"
-#include "support/erros.h"
+#include "platform/plataforma.h"
+#include "base/erros.h"
 
 namespace borvan {
 namespace {
@@ -171,8 +171,13 @@ class THttpClienteCurl : public THttpCliente {
   std::unique_ptr<CURL, TLiberarCurl> FHandle;
 };
 
+class TFabricaHttpCurl : public TFabricaHttp {
+ public:
+  std::unique_ptr<THttpCliente> Criar() override { return std::make_unique<THttpClienteCurl>(); }
+};
+
 }  // namespace
 
-std::unique_ptr<THttpCliente> CriarHttpCliente() { return std::make_unique<THttpClienteCurl>(); }
+std::unique_ptr<TFabricaHttp> CriarFabricaHttp() { return std::make_unique<TFabricaHttpCurl>(); }
 
 }  // namespace borvan

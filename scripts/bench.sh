@@ -135,7 +135,7 @@ fi
 
 if [ ! -x "$BUILD/bench/bench_borvan" ] || [ "${BORVAN_BENCH_COMPILAR:-1}" = 1 ]; then
   cmake -S "$RAIZ" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD" -j2 --target bench_borvan bench_borvan_sem_http >/dev/null
+  cmake --build "$BUILD" -j2 --target bench_borvan >/dev/null
 fi
 
 "$BUILD/bench/bench_borvan" --isql "$ISQL" --trabalho "${TMPDIR:-/tmp}/borvan-bench-$$" \

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Prepares a Debian 12 machine for building and testing BorvanService:
 # installs the packages the build and the tests need, starts a local
-# Firebird server when none answers on 3050 and makes the SYSDBA password
-# the one the service uses. Safe to run any number of times.
+# Firebird server when none answers on port 3050 of the loopback (IPv4 or
+# IPv6: Debian's Firebird listens where "localhost" resolves, which on a
+# machine with "::1 localhost" in /etc/hosts is [::1] only) and makes the
+# SYSDBA password the one the service uses. Safe to run any number of
+# times. The server's own configuration is never changed.
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   libcurl4-openssl-dev libsystemd-dev
-  libgtest-dev googletest libcpp-httplib-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev googletest libcpp-httplib-dev nlohmann-json3-dev
   faketime procps iproute2 ca-certificates
   dpkg-dev lintian
 )
@@ -29,8 +32,19 @@ if ((${#missing[@]})); then
   apt-get install -y -qq "${missing[@]}"
 fi
 
+# The loopback address Firebird answers on, or nothing.
+firebird_address() {
+  local endereco
+  for endereco in 127.0.0.1 ::1; do
+    if (exec 3<>"/dev/tcp/$endereco/3050") 2>/dev/null; then
+      echo "$endereco"
+      return 0
+    fi
+  done
+  return 1
+}
 firebird_answers() {
-  (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null
+  firebird_address >/dev/null
 }
 
 if ! firebird_answers; then
@@ -45,7 +59,7 @@ if ! firebird_answers; then
   su -s /bin/sh firebird -c "$FBGUARD -daemon -forever" || "$FBGUARD" -daemon -forever
   for _ in $(seq 1 50); do firebird_answers && break; sleep 0.2; done
 fi
-firebird_answers || { echo "setup-env: Firebird does not answer on 3050" >&2; exit 1; }
+firebird_answers || { echo "setup-env: Firebird does not answer on port 3050 of 127.0.0.1 or ::1" >&2; exit 1; }
 
 # Make sure SYSDBA's password is ours: try ours first, then the one the
 # package wrote, and change it when needed.
@@ -69,4 +83,4 @@ if ! probe "$SYSDBA_PASSWORD"; then
   probe "$SYSDBA_PASSWORD" || { echo "setup-env: could not set the SYSDBA password" >&2; exit 1; }
   sed -i "s/^ISC_PASSWORD=.*/ISC_PASSWORD=\"$SYSDBA_PASSWORD\"/" /etc/firebird/3.0/SYSDBA.password 2>/dev/null || true
 fi
-echo "setup-env: ready (Firebird on 3050, SYSDBA password set)"
+echo "setup-env: ready (Firebird on $(firebird_address) port 3050, SYSDBA password set)"

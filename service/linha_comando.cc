@@ -51,7 +51,7 @@ TConfiguracaoServico ConfiguracaoServico(const std::string& AExecutavel) {
   return configuracao;
 }
 
-int ExecutarInstalacao(const TLinhaComando& ALinha, TGerenciadorServico& AGerenciador,
+int ExecutarInstalacao(const TLinhaComando& ALinha, THospedeiroServico& AGerenciador,
                        const std::string& AExecutavel, std::ostream& ASaida, std::ostream& AErro) {
   if (ALinha.Acao == TAcaoLinhaComando::Executar)
     throw std::invalid_argument("ExecutarInstalacao: nem INSTALL nem UNINSTALL");

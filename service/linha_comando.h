@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/servico.h"
+#include "platform/hospedeiro.h"
 
 namespace borvan {
 
@@ -38,7 +38,7 @@ TConfiguracaoServico ConfiguracaoServico(const std::string& AExecutavel);
 // written as one line to AErro. Returns the process exit status: 0 on
 // success, 1 on failure. Writes no log file.
 // REQUIRES: ALinha.Acao is Instalar or Desinstalar.
-int ExecutarInstalacao(const TLinhaComando& ALinha, TGerenciadorServico& AGerenciador,
+int ExecutarInstalacao(const TLinhaComando& ALinha, THospedeiroServico& AGerenciador,
                        const std::string& AExecutavel, std::ostream& ASaida, std::ostream& AErro);
 
 }  // namespace borvan

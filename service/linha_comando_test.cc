@@ -1,13 +1,12 @@
 #include "service/linha_comando.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/erros.h"
+#include "base/erros.h"
 #include "tests/diretorio_temporario.h"
 
 namespace borvan {
@@ -57,7 +56,7 @@ TEST(LinhaComando, ChavesReconhecidas) {
 }
 
 // Records the requests; fails them with AFalha when it is not empty.
-class TGerenciadorFalso : public TGerenciadorServico {
+class TGerenciadorFalso : public THospedeiroServico {
  public:
   void Instalar(const TConfiguracaoServico& AConfiguracao) override {
     Instalados.push_back(AConfiguracao);
@@ -67,9 +66,7 @@ class TGerenciadorFalso : public TGerenciadorServico {
     Desinstalados.push_back(ANome);
     if (!Falha.empty()) throw EBorvanErro(Falha);
   }
-  void NotificarPronto() override {}
-  void NotificarParando() override {}
-  void NotificarStatus(const std::string&) override {}
+  int Executar(TServicoHospedado&) override { return 0; }
 
   std::string Falha;
   std::vector<TConfiguracaoServico> Instalados;
@@ -134,26 +131,6 @@ TEST(ExecutarInstalacao, SaidaSegundoAcaoSilencioEFalha) {
       EXPECT_TRUE(gerenciador.Desinstalados.empty());
     }
   }
-}
-
-TEST(ExecutarInstalacao, SystemctlQueFalhaDaCodigoDeErro) {
-  TDiretorioTemporario temp;
-  std::string systemctl = temp.Arquivo("systemctl");
-  GravarArquivo(systemctl, "#!/bin/sh\necho \"$*\" >> '" + temp.Arquivo("chamadas") +
-                               "'\necho 'Failed to connect to bus' >&2\nexit 1\n");
-  ASSERT_EQ(::chmod(systemctl.c_str(), 0755), 0);
-  TGerenciadorSystemd gerenciador(temp.Caminho(), systemctl);
-  std::ostringstream saida, erro;
-
-  int codigo = ExecutarInstalacao({TAcaoLinhaComando::Instalar, false}, gerenciador, "/opt/borvan/BorvanService",
-                                  saida, erro);
-
-  EXPECT_NE(codigo, 0);
-  EXPECT_EQ(saida.str(), "");
-  EXPECT_EQ(erro.str().rfind("Erro ao instalar o serviço BorvanSistemas: ", 0), 0u) << erro.str();
-  EXPECT_NE(erro.str().find("daemon-reload"), std::string::npos) << erro.str();
-  EXPECT_NE(erro.str().find("Failed to connect to bus"), std::string::npos) << erro.str();
-  EXPECT_EQ(LerArquivo(temp.Arquivo("chamadas")), "daemon-reload\n");
 }
 
 }  // namespace

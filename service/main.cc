@@ -1,78 +1,50 @@
-// BorvanService: INSTALL/UNINSTALL register the systemd unit; any other
-// start runs the service in the foreground until SIGTERM or SIGINT.
+// BorvanService: INSTALL/UNINSTALL register the service with the platform's
+// service manager; any other start runs it as that manager's service.
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
 
-#include "platform/ambiente.h"
-#include "platform/parada.h"
-#include "platform/servico.h"
+#include "platform/plataforma.h"
 #include "service/linha_comando.h"
 #include "service/principal_service.h"
-#include "support/erros.h"
 
 namespace {
 
 using namespace borvan;
 
-const long INTERVALO_MS = 10000;
-
-// A demo and test aid: BORVAN_CICLOS=N ends the run after N cycles.
-long CiclosMaximos() {
-  const char* texto = std::getenv("BORVAN_CICLOS");
+// Test and demo channels, never configuration: BORVAN_CICLOS=N stops after
+// N cycles, BORVAN_INTERVALO_MS=T waits T ms between cycles instead of 10 s.
+long NumeroDoAmbiente(const char* ANome) {
+  const char* texto = std::getenv(ANome);
   if (texto == nullptr || *texto == '\0') return 0;
   char* fim = nullptr;
-  long valor = std::strtol(texto, &fim, 10);
+  const long valor = std::strtol(texto, &fim, 10);
   return (*fim == '\0' && valor > 0) ? valor : 0;
 }
 
-int ExecutarServico() {
-  TAmbiente& ambiente = TAmbiente::Atual();
-  // Stop requests wait until the running cycle is over.
-  TEsperaParada parada;
-  TGerenciadorSystemd gerenciador;
-
-  TBorvanSistemas servico;
-  try {
-    servico.IniciarServico();
-  } catch (const EAbortSilencioso&) {
-    // The host check already logged why.
-    return 1;
-  } catch (const std::exception& erro) {
-    ambiente.RegistrarEventoSistema("BorvanSistemas", erro.what());
-    return 1;
-  }
-  gerenciador.NotificarPronto();
-  gerenciador.NotificarStatus("Em execução");
-
-  long ciclosMaximos = CiclosMaximos();
-  long ciclos = 0;
-  while (!parada.Esperar(INTERVALO_MS)) {
-    try {
-      servico.Timer1Timer();
-      gerenciador.NotificarStatus("Último ciclo concluído");
-    } catch (const EAbortSilencioso&) {
-      gerenciador.NotificarStatus("Servidor de banco de dados não verificado");
-    } catch (const std::exception& erro) {
-      ambiente.RegistrarEventoSistema("BorvanService", erro.what());
-      gerenciador.NotificarStatus(std::string("Erro: ") + erro.what());
-    }
-    if (ciclosMaximos > 0 && ++ciclos >= ciclosMaximos) break;
-  }
-  gerenciador.NotificarParando();
-  return 0;
+TTemporizacao Temporizacao() {
+  TTemporizacao tempo;
+  tempo.CiclosMaximos = NumeroDoAmbiente("BORVAN_CICLOS");
+  if (const long intervalo = NumeroDoAmbiente("BORVAN_INTERVALO_MS"); intervalo > 0)
+    tempo.IntervaloMs = intervalo;
+  return tempo;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  TLinhaComando linha = InterpretarLinhaComando(argc, argv);
-  if (linha.Acao == TAcaoLinhaComando::Executar) return ExecutarServico();
   try {
-    TGerenciadorSystemd gerenciador;
-    return ExecutarInstalacao(linha, gerenciador, TAmbiente::Atual().CaminhoExecutavel(), std::cout,
-                              std::cerr);
+    auto ambiente = CriarAmbiente();
+    auto hospedeiro = CriarHospedeiro(*ambiente);
+    const TLinhaComando linha = InterpretarLinhaComando(argc, argv);
+    if (linha.Acao != TAcaoLinhaComando::Executar) {
+      return ExecutarInstalacao(linha, *hospedeiro, ambiente->CaminhoExecutavel(), std::cout,
+                                std::cerr);
+    }
+    auto http = CriarFabricaHttp();
+    TBorvanSistemas servico(*ambiente, *http, Temporizacao());
+    return hospedeiro->Executar(servico);
   } catch (const std::exception& erro) {
     std::cerr << erro.what() << '\n';
     return 1;

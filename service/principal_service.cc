@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "base/erros.h"
 #include "cloud/lumio/lumio.h"
 #include "cloud/quenda/quenda.h"
-#include "platform/ambiente.h"
-#include "support/erros.h"
 #include "support/json.h"
 #include "support/utilidades.h"
 #include "sync/sincronizar_cliente.h"
@@ -24,11 +23,20 @@
 #include "sync/sincronizar_venda.h"
 
 namespace borvan {
+
+struct TCadastroNuvem {
+  const char* Nome;  // "Quenda" or "Lumio"
+  const char* Sql;
+  // Quenda companies carry their group; Lumio companies are logged one by
+  // one as they are added.
+  bool Quenda;
+};
+
 namespace {
 
-const char* const SQL_EMPRESAS_QUENDA =
-    "select EMPRESA,       GRUPO_ID,       EMPRESA_ID  from QUENDA";
-const char* const SQL_EMPRESAS_LUMIO = "select EMPRESA,       EMPRESA_ID  from LUMIO";
+const TCadastroNuvem CADASTRO_QUENDA{
+    "Quenda", "select EMPRESA,       GRUPO_ID,       EMPRESA_ID  from QUENDA", true};
+const TCadastroNuvem CADASTRO_LUMIO{"Lumio", "select EMPRESA,       EMPRESA_ID  from LUMIO", false};
 
 const char* const MENSAGEM_HOST =
     "Este serviço só pode ser instalado na mesma máquina do servidor de banco de dados - host: ";
@@ -53,10 +61,13 @@ class TFecharConexao {
 
 }  // namespace
 
-TBorvanSistemas::TBorvanSistemas()
-    : FConexaoBorvan(std::make_unique<TConexao>(
-          TAmbiente::Atual().DiretorioExecutavel() + "/ConnectionDefs.ini", "Borvan", "sysdba",
-          "quillfern")) {
+TBorvanSistemas::TBorvanSistemas(TAmbiente& AAmbiente, TFabricaHttp& AHttp, TTemporizacao ATemporizacao)
+    : FAmbiente(AAmbiente),
+      FNuvem{AAmbiente, AHttp},
+      FTemporizacao(ATemporizacao),
+      FConexaoBorvan(std::make_unique<TConexao>(AAmbiente,
+                                                AAmbiente.CaminhoAoLadoDoExecutavel("ConnectionDefs.ini"),
+                                                "Borvan", "sysdba", "quillfern")) {
   PassosQuenda = {
       Passo<TSincronizarProduto>(),
       Passo<TSincronizarCliente>(),
@@ -86,15 +97,15 @@ TBorvanSistemas::TBorvanSistemas()
 TBorvanSistemas::~TBorvanSistemas() { LiberarObjetos(); }
 
 void TBorvanSistemas::CriarObjetos() {
-  FLog = std::make_unique<TLog>();
+  FLog = std::make_unique<TLog>(FAmbiente);
   FEmpresasQuenda.clear();
   FEmpresasLumio.clear();
   try {
-    FVersao = TVersaoAplicativo::Execute();
+    FVersao = TVersaoAplicativo::Execute(FAmbiente);
   } catch (const std::exception& erro) {
     // The service still runs, with an empty version.
     FVersao.clear();
-    TAmbiente::Atual().RegistrarEventoSistema("BorvanService", erro.what());
+    FAmbiente.RegistrarEventoSistema("BorvanService", erro.what());
   }
 }
 
@@ -108,7 +119,35 @@ std::unique_ptr<TQuery> TBorvanSistemas::CriarQuery() {
   return std::make_unique<TQuery>(*FConexaoBorvan);
 }
 
-TData TBorvanSistemas::Hoje() const { return DataDe(TAmbiente::Atual().Agora()); }
+TData TBorvanSistemas::Hoje() const { return DataDe(FAmbiente.Agora()); }
+
+// ---- the host's handlers -------------------------------------------------
+
+bool TBorvanSistemas::Iniciar() {
+  try {
+    IniciarServico();
+  } catch (const EAbortSilencioso&) {
+    // The host check already logged why.
+    return false;
+  } catch (const std::exception& erro) {
+    FAmbiente.RegistrarEventoSistema("BorvanSistemas", erro.what());
+    return false;
+  }
+  FStatus = "Em execução";
+  return true;
+}
+
+void TBorvanSistemas::Ciclo() {
+  try {
+    Timer1Timer();
+    FStatus = "Último ciclo concluído";
+  } catch (const EAbortSilencioso&) {
+    FStatus = "Servidor de banco de dados não verificado";
+  } catch (const std::exception& erro) {
+    FAmbiente.RegistrarEventoSistema("BorvanService", erro.what());
+    FStatus = std::string("Erro: ") + erro.what();
+  }
+}
 
 // ---- start --------------------------------------------------------------
 
@@ -125,17 +164,11 @@ void TBorvanSistemas::IniciarServico() {
 // ---- cycle --------------------------------------------------------------
 
 void TBorvanSistemas::ExecutarCiclo() {
-  FTimer1Ativo = false;
-  struct TRearmar {
-    TBorvanSistemas& Servico;
-    ~TRearmar() {
-      Servico.FTimer1Ativo = true;
-      Servico.FConexaoBorvan->Fechar();
-    }
-  } rearmar{*this};
-
+  // The next tick is the host's: it waits the interval after this returns,
+  // whatever happened. The connection never stays open between ticks.
+  TFecharConexao fechar(*FConexaoBorvan);
   if (Hoje() != FData) {
-    RotacionarLog(*FLog);
+    RotacionarLog(FAmbiente, *FLog);
     LiberarObjetos();
     CriarObjetos();
     IniciarServico();
@@ -172,7 +205,7 @@ void TBorvanSistemas::ExecutarPassos(const TListaEmpresas& AEmpresas,
   try {
     for (const auto& empresa : AEmpresas) {
       for (const auto& passo : APassos) {
-        auto sincronizador = passo(*FConexaoBorvan, *empresa, *FLog);
+        auto sincronizador = passo(*FConexaoBorvan, *empresa, *FLog, FNuvem);
         if (AQuenda) {
           sincronizador->Execute();
         } else {
@@ -188,76 +221,61 @@ void TBorvanSistemas::ExecutarPassos(const TListaEmpresas& AEmpresas,
 // ---- company registry ---------------------------------------------------
 
 void TBorvanSistemas::CarregarEmpresasQuenda() {
-  FLog->Info("Buscando empresas locais Quenda...");
+  CarregarEmpresas(CADASTRO_QUENDA, FEmpresasQuenda);
+  NotificarServidorCloudQuenda();
+}
+
+void TBorvanSistemas::CarregarEmpresasLumio() {
+  CarregarEmpresas(CADASTRO_LUMIO, FEmpresasLumio);
+  NotificarServidorCloudLumio();
+}
+
+void TBorvanSistemas::CarregarEmpresas(const TCadastroNuvem& ACadastro, TListaEmpresas& AEmpresas) {
+  FLog->Info(std::string("Buscando empresas locais ") + ACadastro.Nome + "...");
   // Every row is read before the list takes any: a load that fails half-way
   // leaves the list empty, so the next cycle loads it again.
   TListaEmpresas carregadas;
   {
     TFecharConexao fechar(*FConexaoBorvan);
     auto query = CriarQuery();
-    query->SetSql(SQL_EMPRESAS_QUENDA);
+    query->SetSql(ACadastro.Sql);
     query->Abrir();
-    int empresa = query->Indice("EMPRESA");
-    int grupo = query->Indice("GRUPO_ID");
-    int id = query->Indice("EMPRESA_ID");
+    const int empresa = query->Indice("EMPRESA");
+    const int id = query->Indice("EMPRESA_ID");
+    const int grupo = ACadastro.Quenda ? query->Indice("GRUPO_ID") : -1;
     while (!query->Eof()) {
       auto nova = std::make_unique<TEmpresa>();
       nova->Id = query->Texto(id);
-      nova->GrupoId = query->Texto(grupo);
-      nova->LocalId = query->Inteiro(empresa);
-      carregadas.push_back(std::move(nova));
-      query->Proximo();
-    }
-  }
-  for (auto& empresa : carregadas) FEmpresasQuenda.push_back(std::move(empresa));
-  FLog->Info("Empresas encontradas: " + std::to_string(FEmpresasQuenda.size()));
-  NotificarServidorCloudQuenda();
-}
-
-void TBorvanSistemas::CarregarEmpresasLumio() {
-  FLog->Info("Buscando empresas locais Lumio...");
-  TListaEmpresas carregadas;
-  {
-    TFecharConexao fechar(*FConexaoBorvan);
-    auto query = CriarQuery();
-    query->SetSql(SQL_EMPRESAS_LUMIO);
-    query->Abrir();
-    int empresa = query->Indice("EMPRESA");
-    int id = query->Indice("EMPRESA_ID");
-    while (!query->Eof()) {
-      auto nova = std::make_unique<TEmpresa>();
-      nova->Id = query->Texto(id);
+      if (ACadastro.Quenda) nova->GrupoId = query->Texto(grupo);
       nova->LocalId = query->Inteiro(empresa);
       carregadas.push_back(std::move(nova));
       query->Proximo();
     }
   }
   for (auto& empresa : carregadas) {
-    FEmpresasLumio.push_back(std::move(empresa));
-    FLog->Info("Empresa adicionada: " + FEmpresasLumio.back()->Id);
+    AEmpresas.push_back(std::move(empresa));
+    if (!ACadastro.Quenda) FLog->Info("Empresa adicionada: " + AEmpresas.back()->Id);
   }
-  FLog->Info("Empresas encontradas: " + std::to_string(FEmpresasLumio.size()));
-  NotificarServidorCloudLumio();
+  FLog->Info("Empresas encontradas: " + std::to_string(AEmpresas.size()));
 }
 
 // ---- host check ---------------------------------------------------------
 
-std::string TBorvanSistemas::ObterNomeComputador() const {
-  return TAmbiente::Atual().NomeComputador();
-}
+std::string TBorvanSistemas::ObterNomeComputador() const { return FAmbiente.NomeComputador(); }
 
-std::string TBorvanSistemas::ObterIPLocal() const { return TAmbiente::Atual().IPLocal(); }
+std::string TBorvanSistemas::ObterIPLocal() const { return FAmbiente.IPLocal(); }
 
 void TBorvanSistemas::VerificarServidorBancoDados(bool AExibirLog) {
   if (AExibirLog) FLog->Info("Verificando se o serviço está no servidor de banco de dados...");
   try {
     FConexaoBorvan->Abrir();
-    std::string servidor = Minusculas(FConexaoBorvan->Servidor());
+    std::string servidor = FAmbiente.Minusculas(FConexaoBorvan->Servidor());
     FConexaoBorvan->Fechar();
     // An empty host designates no machine, even one without an address.
     bool local = !servidor.empty() &&
                  (servidor == "127.0.0.1" || servidor == "localhost" ||
-                  servidor == ObterIPLocal() || servidor == Minusculas(ObterNomeComputador()));
+                  servidor == ObterIPLocal() ||
+                  servidor == FAmbiente.Minusculas(ObterNomeComputador()));
     if (!local) throw EBorvanErro(MENSAGEM_HOST + servidor);
   } catch (const std::exception& erro) {
     FConexaoBorvan->Fechar();
@@ -272,14 +290,14 @@ void TBorvanSistemas::VerificarServidorBancoDados(bool AExibirLog) {
 namespace {
 
 template <class TServico>
-void Notificar(TListaEmpresas& AEmpresas, TData& ADataUltima, const TData& AHoje,
-               const std::string& ANuvem, const std::string& AHost, const std::string& AVersao,
-               TLog& ALog) {
+void Notificar(const TAcessoNuvem& ANuvem, TListaEmpresas& AEmpresas, TData& ADataUltima,
+               const TData& AHoje, const std::string& ANomeNuvem, const std::string& AHost,
+               const std::string& AVersao, TLog& ALog) {
   if (AEmpresas.empty()) return;
   if (ADataUltima == AHoje) return;
-  TServico servico(TOKEN_BORVAN);
+  TServico servico(ANuvem, TOKEN_BORVAN);
   for (const auto& empresa : AEmpresas) {
-    ALog.Info("Notificando o servidor " + ANuvem + " na nuvem... Empresa: " + empresa->Id);
+    ALog.Info("Notificando o servidor " + ANomeNuvem + " na nuvem... Empresa: " + empresa->Id);
     TJsonEscritor json(TEscapeJson::Send);
     json.IniciarObjeto();
     json.Texto("empresaId", empresa->Id);
@@ -289,10 +307,10 @@ void Notificar(TListaEmpresas& AEmpresas, TData& ADataUltima, const TData& AHoje
     try {
       servico.Send(json);
       ADataUltima = AHoje;
-      ALog.Info("Notificação do servidor " + ANuvem + " na nuvem concluída... Empresa: " +
+      ALog.Info("Notificação do servidor " + ANomeNuvem + " na nuvem concluída... Empresa: " +
                 empresa->Id);
     } catch (const std::exception& erro) {
-      ALog.Error("Erro ao tentar notificar o servidor " + ANuvem + " na nuvem: " + erro.what());
+      ALog.Error("Erro ao tentar notificar o servidor " + ANomeNuvem + " na nuvem: " + erro.what());
     }
   }
 }
@@ -300,15 +318,17 @@ void Notificar(TListaEmpresas& AEmpresas, TData& ADataUltima, const TData& AHoje
 }  // namespace
 
 void TBorvanSistemas::NotificarServidorCloudQuenda() {
-  if (FEmpresasQuenda.empty() || FDataUltimaNotificacaoServidorCloudQuenda == Hoje()) return;
-  Notificar<TQuendaServiceService>(FEmpresasQuenda, FDataUltimaNotificacaoServidorCloudQuenda,
-                                   Hoje(), "Quenda", ObterNomeComputador(), FVersao, *FLog);
+  const TData hoje = Hoje();
+  if (FEmpresasQuenda.empty() || FDataUltimaNotificacaoServidorCloudQuenda == hoje) return;
+  Notificar<TQuendaServiceService>(FNuvem, FEmpresasQuenda, FDataUltimaNotificacaoServidorCloudQuenda,
+                                   hoje, "Quenda", ObterNomeComputador(), FVersao, *FLog);
 }
 
 void TBorvanSistemas::NotificarServidorCloudLumio() {
-  if (FEmpresasLumio.empty() || FDataUltimaNotificacaoServidorCloudLumio == Hoje()) return;
-  Notificar<TLumioServiceService>(FEmpresasLumio, FDataUltimaNotificacaoServidorCloudLumio,
-                                  Hoje(), "Lumio", ObterNomeComputador(), FVersao, *FLog);
+  const TData hoje = Hoje();
+  if (FEmpresasLumio.empty() || FDataUltimaNotificacaoServidorCloudLumio == hoje) return;
+  Notificar<TLumioServiceService>(FNuvem, FEmpresasLumio, FDataUltimaNotificacaoServidorCloudLumio,
+                                  hoje, "Lumio", ObterNomeComputador(), FVersao, *FLog);
 }
 
 }  // namespace borvan

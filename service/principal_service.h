@@ -9,31 +9,39 @@
 #include <string>
 #include <vector>
 
+#include "base/ambiente.h"
+#include "base/data_hora.h"
+#include "cloud/base_client.h"
 #include "db/conexao.h"
-#include "service/empresa.h"
-#include "support/data_hora.h"
+#include "platform/hospedeiro.h"
+#include "platform/http.h"
 #include "support/log.h"
+#include "sync/empresa.h"
 #include "sync/sincronizar_base.h"
 
 namespace borvan {
 
 // Creates the synchronizer of one step for one company.
-using TFabricaSincronizador =
-    std::function<std::unique_ptr<TSincronizarBase>(TConexao&, TEmpresa&, TLog&)>;
+using TFabricaSincronizador = std::function<std::unique_ptr<TSincronizarBase>(
+    TConexao&, TEmpresa&, TLog&, const TAcessoNuvem&)>;
 
 template <class TSincronizador>
 TFabricaSincronizador Passo() {
-  return [](TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog) {
-    return std::make_unique<TSincronizador>(AConexao, AEmpresa, ALog);
+  return [](TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog, const TAcessoNuvem& ANuvem) {
+    return std::make_unique<TSincronizador>(AConexao, AEmpresa, ALog, ANuvem);
   };
 }
 
-class TBorvanSistemas {
+// One cloud's enrolment table, as its loader reads it.
+struct TCadastroNuvem;
+
+class TBorvanSistemas : public TServicoHospedado {
  public:
   // CriarObjetos: log, empty lists, version. No file or database is
-  // touched yet.
-  TBorvanSistemas();
-  ~TBorvanSistemas();
+  // touched yet. AAmbiente and AHttp must outlive the module; every part
+  // of the service reaches the system through them.
+  TBorvanSistemas(TAmbiente& AAmbiente, TFabricaHttp& AHttp, TTemporizacao ATemporizacao = {});
+  ~TBorvanSistemas() override;
   TBorvanSistemas(const TBorvanSistemas&) = delete;
   TBorvanSistemas& operator=(const TBorvanSistemas&) = delete;
 
@@ -44,18 +52,26 @@ class TBorvanSistemas {
   // One timer tick: ExecutarCiclo. Errors escape to the caller.
   void Timer1Timer() { ExecutarCiclo(); }
 
+  // The service as its host runs it. Iniciar and Ciclo are the framework's
+  // handlers around IniciarServico and Timer1Timer: an error that escapes
+  // goes to the system event log ("BorvanSistemas" for the start,
+  // "BorvanService" for a cycle), except the silent abort of a failed host
+  // check, which the log already explains.
+  bool Iniciar() override;
+  void Ciclo() override;
+  std::string Status() override { return FStatus; }
+  TTemporizacao Temporizacao() override { return FTemporizacao; }
+
   // Step lists of the two passes (the service's own by default).
   std::vector<TFabricaSincronizador> PassosQuenda;
   std::vector<TFabricaSincronizador> PassosLumio;
 
-  // For tests and the loop: state the cycle works on.
+  // For tests: state the cycle works on.
   const TListaEmpresas& EmpresasQuenda() const { return FEmpresasQuenda; }
   const TListaEmpresas& EmpresasLumio() const { return FEmpresasLumio; }
   const std::string& Versao() const { return FVersao; }
   TConexao& ConexaoBorvan() { return *FConexaoBorvan; }
   TLog& Log() { return *FLog; }
-  // Whether the timer is armed (disarmed while a cycle runs).
-  bool Timer1Ativo() const { return FTimer1Ativo; }
 
  private:
   void CriarObjetos();
@@ -71,6 +87,7 @@ class TBorvanSistemas {
 
   void CarregarEmpresasQuenda();
   void CarregarEmpresasLumio();
+  void CarregarEmpresas(const TCadastroNuvem& ACadastro, TListaEmpresas& AEmpresas);
 
   void VerificarServidorBancoDados(bool AExibirLog);
   std::string ObterNomeComputador() const;
@@ -78,6 +95,11 @@ class TBorvanSistemas {
 
   void NotificarServidorCloudQuenda();
   void NotificarServidorCloudLumio();
+
+  TAmbiente& FAmbiente;
+  const TAcessoNuvem FNuvem;
+  const TTemporizacao FTemporizacao;
+  std::string FStatus;
 
   TData FData;
   TData FDataUltimaNotificacaoServidorCloudQuenda;
@@ -87,7 +109,6 @@ class TBorvanSistemas {
   TListaEmpresas FEmpresasLumio;
   std::string FVersao;
   std::unique_ptr<TConexao> FConexaoBorvan;
-  bool FTimer1Ativo = false;
 };
 
 }  // namespace borvan

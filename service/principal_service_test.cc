@@ -16,8 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/ambiente.h"
-#include "support/erros.h"
+#include "base/erros.h"
 #include "tests/sincronizacao_teste.h"
 
 namespace borvan {
@@ -38,7 +37,6 @@ struct TChamada {
   int Passo = 0;
   char Caminho = 'Q';  // 'Q' Execute, 'L' ExecutePedidoVenda
   int32_t MarcaVista = 0;
-  bool TimerAtivo = false;
 
   // The order of the calls is compared; what a step saw is checked apart.
   bool operator==(const TChamada& AOutra) const {
@@ -60,14 +58,12 @@ struct TFalha {
 // it), moves the customers' mark by one and fails where the test says.
 class TPassoTeste : public TSincronizarBase {
  public:
-  TPassoTeste(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog, int APasso,
-              std::vector<TChamada>& AChamadas, const std::optional<TFalha>& AFalha,
-              const TBorvanSistemas& AServico)
-      : TSincronizarBase(AConexao, AEmpresa, ALog),
+  TPassoTeste(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog, const TAcessoNuvem& ANuvem,
+              int APasso, std::vector<TChamada>& AChamadas, const std::optional<TFalha>& AFalha)
+      : TSincronizarBase(AConexao, AEmpresa, ALog, ANuvem),
         FPasso(APasso),
         FChamadas(AChamadas),
-        FFalha(AFalha),
-        FServico(AServico) {}
+        FFalha(AFalha) {}
 
   void Execute() override { Rodar('Q'); }
   void ExecutePedidoVenda() override { Rodar('L'); }
@@ -75,7 +71,7 @@ class TPassoTeste : public TSincronizarBase {
  private:
   void Rodar(char ACaminho) {
     FChamadas.push_back(
-        {FEmpresa.Id, FPasso, ACaminho, FEmpresa.MaxCodAtualizacaoCliente, FServico.Timer1Ativo()});
+        {FEmpresa.Id, FPasso, ACaminho, FEmpresa.MaxCodAtualizacaoCliente});
     FConexao.Abrir();
     ++FEmpresa.MaxCodAtualizacaoCliente;
     if (FFalha && FFalha->Caminho == ACaminho && FFalha->Empresa == FEmpresa.Id &&
@@ -87,7 +83,6 @@ class TPassoTeste : public TSincronizarBase {
   int FPasso;
   std::vector<TChamada>& FChamadas;
   const std::optional<TFalha>& FFalha;
-  const TBorvanSistemas& FServico;
 };
 
 class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
@@ -103,10 +98,10 @@ class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
 
   // Built only now: it reads the executable's directory of the environment.
   TBorvanSistemas& Servico() {
-    if (!FServico) FServico = std::make_unique<TBorvanSistemas>();
+    if (!FServico) NovoServico();
     return *FServico;
   }
-  void NovoServico() { FServico = std::make_unique<TBorvanSistemas>(); }
+  void NovoServico() { FServico = std::make_unique<TBorvanSistemas>(Ambiente, *Http); }
 
   void Quenda1(int AEmpresa, const std::string& AGrupo, const std::string& AId) {
     Banco.Executar("insert into QUENDA values (" + std::to_string(AEmpresa) + ", '" + AGrupo +
@@ -121,9 +116,10 @@ class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
     auto passos = [this](int AQuantidade) {
       std::vector<TFabricaSincronizador> lista;
       for (int passo = 1; passo <= AQuantidade; ++passo) {
-        lista.push_back([this, passo](TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog) {
-          return std::make_unique<TPassoTeste>(AConexao, AEmpresa, ALog, passo, Chamadas, Falha,
-                                               *FServico);
+        lista.push_back([this, passo](TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog,
+                                      const TAcessoNuvem& ANuvem) {
+          return std::make_unique<TPassoTeste>(AConexao, AEmpresa, ALog, ANuvem, passo, Chamadas,
+                                               Falha);
         });
       }
       return lista;
@@ -144,7 +140,7 @@ class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
 
   // Log lines written since the last call (or since the start).
   std::vector<std::string> LinhasNovas() {
-    auto linhas = ArquivoExiste(Log.GetFullFileName()) ? LinhasLog() : std::vector<std::string>{};
+    auto linhas = Ambiente.ArquivoExiste(Log.GetFullFileName()) ? LinhasLog() : std::vector<std::string>{};
     std::vector<std::string> novas(linhas.begin() + std::min(FLidas, linhas.size()), linhas.end());
     FLidas = linhas.size();
     return novas;
@@ -228,13 +224,12 @@ TEST_F(PrincipalServiceTeste, StartWritesItsLinesInOrderAndNotifiesEveryCompanyO
   EXPECT_EQ(Quenda.Requisicoes().size(), 2u);
   EXPECT_EQ(Lumio.Requisicoes().size(), 1u);
   EXPECT_FALSE(Servico().ConexaoBorvan().Aberta());
-  EXPECT_FALSE(Servico().Timer1Ativo());
 }
 
 TEST_F(PrincipalServiceTeste, ModuleCreationTouchesNoFile) {
   Servico();
   EXPECT_EQ(Servico().Versao(), "1.0.4.0");
-  EXPECT_FALSE(ArquivoExiste(Log.GetFullFileName()));
+  EXPECT_FALSE(Ambiente.ArquivoExiste(Log.GetFullFileName()));
   EXPECT_TRUE(Quenda.Requisicoes().empty());
   EXPECT_TRUE(Servico().EmpresasQuenda().empty());
   EXPECT_TRUE(Servico().EmpresasLumio().empty());
@@ -631,11 +626,8 @@ TEST_F(PrincipalServiceTeste, FirstErrorEndsOnlyItsPassAndIsLoggedBare) {
     const auto esperadas = caso.Falha.Caminho == 'Q' ? std::vector<std::string>{erro, lumio}
                                                      : std::vector<std::string>{lumio, erro};
     EXPECT_EQ(LinhasNovas(), esperadas);
-    EXPECT_TRUE(Servico().Timer1Ativo());
     EXPECT_FALSE(Servico().ConexaoBorvan().Aberta());
   }
-  // The timer is off while the steps run.
-  for (const auto& chamada : Chamadas) EXPECT_FALSE(chamada.TimerAtivo);
 }
 
 TEST_F(PrincipalServiceTeste, DayChangeArchivesABigLogAndRebuildsEverything) {
@@ -684,7 +676,7 @@ TEST_F(PrincipalServiceTeste, DayChangeArchivesABigLogAndRebuildsEverything) {
       ASSERT_FALSE(linhas.empty());
       EXPECT_EQ(linhas.front(), cabecalho);
     } else {
-      EXPECT_FALSE(ArquivoExiste(Diretorio.Arquivo("BorvanService.old")));
+      EXPECT_FALSE(Ambiente.ArquivoExiste(Diretorio.Arquivo("BorvanService.old")));
       EXPECT_EQ(LerArquivo(arquivo).rfind(anterior, 0), 0u);
       EXPECT_EQ(std::count(linhas.begin(), linhas.end(), cabecalho), 1);
     }
@@ -696,7 +688,6 @@ TEST_F(PrincipalServiceTeste, DayChangeArchivesABigLogAndRebuildsEverything) {
     EXPECT_EQ(Chamadas[7].MarcaVista, 0);
     EXPECT_EQ(Corpos(Quenda, "services").size(), 1u);
     EXPECT_EQ(Corpos(Lumio, "services").size(), 1u);
-    EXPECT_TRUE(Servico().Timer1Ativo());
     EXPECT_FALSE(Servico().ConexaoBorvan().Aberta());
 
     // The rest of that day is a normal day.
@@ -725,11 +716,10 @@ TEST_F(PrincipalServiceTeste, FailedRotationKeepsTheOldDayAndIsTriedAgain) {
   EXPECT_TRUE(Chamadas.empty());
   ASSERT_EQ(Servico().EmpresasQuenda().size(), 1u);
   EXPECT_EQ(Servico().EmpresasQuenda()[0]->MaxCodAtualizacaoCliente, 7);
-  EXPECT_TRUE(Servico().Timer1Ativo());
 
   ASSERT_EQ(rmdir(arquivoAntigo.c_str()), 0);
   Servico().Timer1Timer();
-  EXPECT_TRUE(ArquivoExiste(arquivoAntigo));
+  EXPECT_TRUE(Ambiente.ArquivoExiste(arquivoAntigo));
   ASSERT_FALSE(LinhasLog().empty());
   EXPECT_EQ(LinhasLog().front(), "INFO: DATA: 16/03/2024 " + TRACOS);
   ASSERT_EQ(Chamadas.size(), 7u);
@@ -751,7 +741,6 @@ TEST_F(PrincipalServiceTeste, SameDayHostCheckFailureSkipsBothPassesAtEveryTick)
     auto novas = LinhasNovas();
     ASSERT_EQ(novas.size(), 1u);
     EXPECT_EQ(novas[0].rfind("ERROR: ", 0), 0u) << novas[0];
-    EXPECT_TRUE(Servico().Timer1Ativo());
     EXPECT_FALSE(Servico().ConexaoBorvan().Aberta());
   }
   EXPECT_TRUE(Chamadas.empty());
@@ -786,7 +775,6 @@ TEST_F(PrincipalServiceTeste, HostCheckFailingAtTheDayChangeLeavesEmptyListsThat
   EXPECT_THROW(Servico().Timer1Timer(), EAbortSilencioso);
   EXPECT_TRUE(Servico().EmpresasQuenda().empty());
   EXPECT_TRUE(Chamadas.empty());
-  EXPECT_TRUE(Servico().Timer1Ativo());
 
   // Still the new day: no second "DATA: " line, the lists load in the passes.
   Banco.GravarDefinicao(ArquivoDefinicoes());
@@ -810,7 +798,6 @@ TEST_F(PrincipalServiceTeste, LoaderFailureInATickEndsTheTick) {
   EXPECT_THROW(Servico().Timer1Timer(), EBancoDados);
   // The Lumio pass did not run; the timer and the connection are reset.
   EXPECT_TRUE(Chamadas.empty());
-  EXPECT_TRUE(Servico().Timer1Ativo());
   EXPECT_FALSE(Servico().ConexaoBorvan().Aberta());
 }
 

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/erros.h"
+#include "base/utf8.h"
+
 namespace borvan {
 
 namespace {
@@ -12,9 +15,6 @@ constexpr char Hex[] = "0123456789ABCDEF";
 
 // Code points from here upward go out as \uXXXX in Send bodies.
 constexpr uint32_t InicioEscapeSend = 0x20AC;
-constexpr uint32_t Substituto = 0xFFFD;
-// What DecodificarUtf8 yields for bytes that are not UTF-8.
-constexpr uint32_t Invalido = 0xFFFFFFFF;
 
 // For each ASCII byte: 0 = written as it is, 'u' = \u00XX, otherwise the
 // letter after the reverse solidus.
@@ -46,44 +46,6 @@ void EscreverCodigoEscapado(std::string& ADestino, uint32_t ACodigo) {
   } else {
     EscreverU(ADestino, ACodigo);
   }
-}
-
-// Decodes one UTF-8 sequence starting at ATexto[AInicio] (a byte >= 0x80).
-// Returns the bytes it spans; ACodigo is the code point, or Invalido for an
-// invalid sequence, which then spans its maximal valid prefix (at least 1).
-size_t DecodificarUtf8(std::string_view ATexto, size_t AInicio, uint32_t& ACodigo) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(ATexto[i]); };
-  const unsigned char b0 = byte(AInicio);
-  size_t tamanho;
-  unsigned char minimo = 0x80, maximo = 0xBF;  // bounds of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    tamanho = 2;
-    ACodigo = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    tamanho = 3;
-    ACodigo = b0 & 0x0F;
-    if (b0 == 0xE0) minimo = 0xA0;  // overlong
-    if (b0 == 0xED) maximo = 0x9F;  // UTF-16 surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    tamanho = 4;
-    ACodigo = b0 & 0x07;
-    if (b0 == 0xF0) minimo = 0x90;  // overlong
-    if (b0 == 0xF4) maximo = 0x8F;  // beyond U+10FFFF
-  } else {
-    ACodigo = Invalido;
-    return 1;
-  }
-  for (size_t k = 1; k < tamanho; ++k) {
-    const size_t i = AInicio + k;
-    const unsigned char limiteInferior = k == 1 ? minimo : 0x80;
-    const unsigned char limiteSuperior = k == 1 ? maximo : 0xBF;
-    if (i >= ATexto.size() || byte(i) < limiteInferior || byte(i) > limiteSuperior) {
-      ACodigo = Invalido;
-      return k;
-    }
-    ACodigo = (ACodigo << 6) | (byte(i) & 0x3F);
-  }
-  return tamanho;
 }
 
 void EscreverDecimalEm(std::string& ADestino, double AValor) {
@@ -195,6 +157,7 @@ void TJsonEscritor::Booleano(bool AValor) {
 }
 
 void TJsonEscritor::NumeroTexto(std::string_view AValor) {
+  if (!EhNumeroJson(AValor)) throw EBorvanErro("\"" + std::string(AValor) + "\" is not a JSON number");
   Separar();
   FTexto.append(AValor);
 }
@@ -229,10 +192,10 @@ void TJsonEscritor::EscreverTexto(std::string_view AValor) {
       inicioTrecho = ++i;
       continue;
     }
-    uint32_t codigo;
+    char32_t codigo;
     const size_t tamanho = DecodificarUtf8(AValor, i, codigo);
-    const bool invalido = codigo == Invalido;
-    if (invalido) codigo = Substituto;
+    const bool invalido = codigo == KUtf8Invalido;
+    if (invalido) codigo = KSubstituto;
     const bool escapar = FEscape == TEscapeJson::Send && codigo >= InicioEscapeSend;
     if (!invalido && !escapar) {
       i += tamanho;
@@ -249,6 +212,33 @@ void TJsonEscritor::EscreverTexto(std::string_view AValor) {
   }
   fecharTrecho();
   FTexto.push_back('"');
+}
+
+bool EhNumeroJson(std::string_view ATexto) {
+  size_t i = 0;
+  const size_t n = ATexto.size();
+  const auto digito = [&](size_t k) { return k < n && ATexto[k] >= '0' && ATexto[k] <= '9'; };
+  const auto digitos = [&] {
+    const size_t inicio = i;
+    while (digito(i)) ++i;
+    return i > inicio;
+  };
+  if (i < n && ATexto[i] == '-') ++i;
+  if (i < n && ATexto[i] == '0') {
+    ++i;
+  } else if (!digitos()) {
+    return false;
+  }
+  if (i < n && ATexto[i] == '.') {
+    ++i;
+    if (!digitos()) return false;
+  }
+  if (i < n && (ATexto[i] == 'e' || ATexto[i] == 'E')) {
+    ++i;
+    if (i < n && (ATexto[i] == '+' || ATexto[i] == '-')) ++i;
+    if (!digitos()) return false;
+  }
+  return i == n;
 }
 
 std::string FormatarDecimal(double AValor) {

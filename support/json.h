@@ -37,7 +37,8 @@ class TJsonEscritor {
   // exponent, no trailing zeros: 12.5, 100, 0.0001, 1234567.8912, 0.
   void Decimal(double AValor);
   void Booleano(bool AValor);
-  // A number written exactly as the text stands (no quotes, no check).
+  // A number written exactly as the text stands, without quotes. Throws
+  // EBorvanErro when the text is not a JSON number: a body must stay JSON.
   void NumeroTexto(std::string_view AValor);
 
   // Member shorthands: Nome(ANome) then the value.
@@ -62,6 +63,10 @@ class TJsonEscritor {
   std::vector<bool> FPrimeiro;  // per open container: no element yet
   bool FAposNome = false;
 };
+
+// Returns true iff ATexto is a number by JSON's grammar: an optional
+// minus, digits without leading zeros, an optional fraction and exponent.
+bool EhNumeroJson(std::string_view ATexto);
 
 // The text of Decimal, on its own.
 std::string FormatarDecimal(double AValor);

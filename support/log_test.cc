@@ -10,7 +10,7 @@
 #include <regex>
 #include <string>
 
-#include "support/erros.h"
+#include "base/erros.h"
 #include "tests/ambiente_teste.h"
 #include "tests/diretorio_temporario.h"
 
@@ -40,7 +40,7 @@ class LogTeste : public ::testing::Test {
 
   TDiretorioTemporario FDiretorio;
   TAmbienteTeste FAmbiente{FDiretorio.Caminho()};
-  TLog FLog;
+  TLog FLog{FAmbiente};
 };
 
 TEST_F(LogTeste, LinhasTemHoraNivelTextoECrLfEmUtf8SemBom) {
@@ -92,9 +92,10 @@ TEST_F(LogTeste, ArquivoBloqueadoPorOutroFalhaNomeandoOArquivoEFechaODescritor) 
 
 TEST_F(LogTeste, DiretorioAusenteFalhaNomeandoOArquivo) {
   TAmbienteTeste ausente(FDiretorio.Arquivo("nao-existe"));
+  TLog log(ausente);
   const std::string esperado = FDiretorio.Arquivo("nao-existe") + "/BorvanService.log";
   try {
-    FLog.Info("x");
+    log.Info("x");
     ADD_FAILURE() << "a write into a missing directory must fail";
   } catch (const EBorvanErro& erro) {
     EXPECT_NE(std::string(erro.what()).find(esperado), std::string::npos) << erro.what();
@@ -131,7 +132,7 @@ TEST_P(RotacaoTeste, ArquivaSomenteAPartirDeDoisMiB) {
   GravarArquivo(CaminhoLog(), conteudo);
   if (caso.ArquivoMortoAntigo) GravarArquivo(CaminhoArquivoMorto(), "arquivo morto antigo");
 
-  RotacionarLog(FLog);
+  RotacionarLog(FAmbiente, FLog);
 
   if (caso.Arquiva) {
     EXPECT_FALSE(std::filesystem::exists(CaminhoLog()));
@@ -157,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Tamanhos, RotacaoTeste,
                          [](const auto& AInfo) { return std::string(AInfo.param.Nome); });
 
 TEST_F(LogTeste, RotacaoSemLogNaoFazNada) {
-  RotacionarLog(FLog);
+  RotacionarLog(FAmbiente, FLog);
   EXPECT_FALSE(std::filesystem::exists(CaminhoLog()));
   EXPECT_FALSE(std::filesystem::exists(CaminhoArquivoMorto()));
 }
@@ -168,7 +169,7 @@ TEST_F(LogTeste, FalhaAoCopiarNomeiaOArquivoEMantemOLog) {
   // A directory in the archive's place cannot be overwritten by a file.
   std::filesystem::create_directory(CaminhoArquivoMorto());
   try {
-    RotacionarLog(FLog);
+    RotacionarLog(FAmbiente, FLog);
     ADD_FAILURE() << "the copy must fail";
   } catch (const EBorvanErro& erro) {
     EXPECT_NE(std::string(erro.what()).find(CaminhoLog()), std::string::npos) << erro.what();

@@ -7,12 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace borvan {
+#include "base/utf8.h"
 
-// Returns true iff ATexto is well-formed UTF-8: no stray continuation
-// bytes, no truncated sequences, no overlong forms, no UTF-16 surrogates
-// (U+D800..U+DFFF) and nothing beyond U+10FFFF. The empty text is valid.
-bool EhUtf8Valido(std::string_view ATexto);
+namespace borvan {
 
 // ATexto read as Windows-1252 and written as UTF-8. Bytes below 0x80 stay
 // as they are; 0xA0..0xFF are U+00A0..U+00FF; 0x80..0x9F are the 1252
@@ -27,5 +24,9 @@ std::string Windows1252ParaUtf8(std::string_view ATexto);
 // client, or plain ASCII); any other value is read, whole, as
 // Windows-1252.
 std::string TextoSemCharsetParaUtf8(std::string_view ATexto);
+
+// ATexto with the ASCII letters a to z in upper case; every other byte as
+// it is. For names the database and the INI file compare without case.
+std::string MaiusculasAscii(std::string ATexto);
 
 }  // namespace borvan

@@ -2,20 +2,14 @@
 
 #include <cstdio>
 
-#include "support/erros.h"
+#include "base/erros.h"
 
 namespace borvan {
 
-std::string TVersaoAplicativo::Execute() {
-#if defined(BORVAN_VERSAO_MAIOR) && defined(BORVAN_VERSAO_MENOR) && defined(BORVAN_VERSAO_RELEASE) && \
-    defined(BORVAN_VERSAO_BUILD)
-  static_assert(BORVAN_VERSAO_MAIOR <= 65535 && BORVAN_VERSAO_MENOR <= 65535 && BORVAN_VERSAO_RELEASE <= 65535 &&
-                    BORVAN_VERSAO_BUILD <= 65535,
-                "each version component is a 16-bit number");
-  return VersaoEmTexto(BORVAN_VERSAO_MAIOR, BORVAN_VERSAO_MENOR, BORVAN_VERSAO_RELEASE, BORVAN_VERSAO_BUILD);
-#else
-  throw EBorvanErro("Não foi possível obter a versão do aplicativo");
-#endif
+std::string TVersaoAplicativo::Execute(TAmbiente& AAmbiente) {
+  const auto versao = AAmbiente.VersaoExecutavel();
+  if (!versao) throw EBorvanErro("Não foi possível obter a versão do aplicativo");
+  return VersaoEmTexto((*versao)[0], (*versao)[1], (*versao)[2], (*versao)[3]);
 }
 
 std::string TVersaoAplicativo::VersaoEmTexto(uint16_t AMaior, uint16_t AMenor, uint16_t ARelease, uint16_t ABuild) {

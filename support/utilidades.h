@@ -4,15 +4,17 @@
 #include <cstdint>
 #include <string>
 
+#include "base/ambiente.h"
+
 namespace borvan {
 
 // Version of the running executable, from the build (four numbers).
 class TVersaoAplicativo {
  public:
   // The version text of the running executable, e.g. "1.0.4.0". Throws
-  // EBorvanErro("Não foi possível obter a versão do aplicativo") when the
-  // build carries none.
-  static std::string Execute();
+  // EBorvanErro("Não foi possível obter a versão do aplicativo") when it
+  // carries none.
+  static std::string Execute(TAmbiente& AAmbiente);
   // "%d.%d.%d.%d" of the four components.
   static std::string VersaoEmTexto(uint16_t AMaior, uint16_t AMenor, uint16_t ARelease, uint16_t ABuild);
 };

@@ -5,11 +5,27 @@
 #include <cstdint>
 #include <string>
 
+#include "base/erros.h"
+#include "tests/ambiente_teste.h"
+
 namespace borvan {
 namespace {
 
 TEST(VersaoAplicativo, ExecuteDaAVersaoDoProjeto) {
-  EXPECT_EQ(TVersaoAplicativo::Execute(), BORVAN_VERSAO_PROJETO);
+  EXPECT_EQ(TVersaoAplicativo::Execute(teste::TAmbienteTeste::Real()), BORVAN_VERSAO_PROJETO);
+}
+
+TEST(VersaoAplicativo, ExecutavelSemVersaoFalhaComAMensagemDoServico) {
+  struct TSemVersao : teste::TAmbienteTeste {
+    TSemVersao() : TAmbienteTeste("/") {}
+    std::optional<std::array<uint16_t, 4>> VersaoExecutavel() override { return std::nullopt; }
+  } semVersao;
+  try {
+    TVersaoAplicativo::Execute(semVersao);
+    ADD_FAILURE() << "expected EBorvanErro";
+  } catch (const EBorvanErro& erro) {
+    EXPECT_STREQ(erro.what(), "Não foi possível obter a versão do aplicativo");
+  }
 }
 
 TEST(VersaoAplicativo, VersaoEmTextoEscreveOsQuatroNumerosPorInteiro) {

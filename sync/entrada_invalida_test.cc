@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/erros.h"
+#include "base/erros.h"
 #include "support/utilidades.h"
 #include "sync/sincronizar_cliente.h"
 #include "sync/sincronizar_condicao_pagamento.h"
@@ -94,15 +94,17 @@ const char* const NOMES_TABELAS[] = {
     "SITUACAO_TRIBUTARIA_PIS", "SITUACAO_TRIBUTARIA_COFINS", "NCM_IBPT", "OPCOES",
 };
 
-using TRodar = std::function<void(TConexao&, TEmpresa&, TLog&)>;
+using TRodar = std::function<void(TConexao&, TEmpresa&, TLog&, const TAcessoNuvem&)>;
 
 template <class TSincronizador>
 TRodar RodarQuenda() {
-  return [](TConexao& C, TEmpresa& E, TLog& L) { TSincronizador(C, E, L).Execute(); };
+  return [](TConexao& C, TEmpresa& E, TLog& L, const TAcessoNuvem& N) { TSincronizador(C, E, L, N).Execute(); };
 }
 template <class TSincronizador>
 TRodar RodarLumio() {
-  return [](TConexao& C, TEmpresa& E, TLog& L) { TSincronizador(C, E, L).ExecutePedidoVenda(); };
+  return [](TConexao& C, TEmpresa& E, TLog& L, const TAcessoNuvem& N) {
+    TSincronizador(C, E, L, N).ExecutePedidoVenda();
+  };
 }
 
 struct TCaminho {
@@ -145,7 +147,7 @@ class EntradaInvalidaTeste : public teste::TSincronizacaoTeste {
                      std::to_string(i + 1) + ", " + ACodigos[i] + ")");
     }
   }
-  void Representantes1() { TSincronizarRepresentante(Conexao, Empresa, Log).ExecutePedidoVenda(); }
+  void Representantes1() { TSincronizarRepresentante(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda(); }
   std::vector<int> CodigosPostados() {
     std::vector<int> codigos;
     for (const auto& lote : Lotes(Filtrar(Lumio, "POST"))) codigos.insert(codigos.end(), lote.begin(), lote.end());
@@ -230,7 +232,7 @@ TEST_F(EntradaInvalidaTeste, EveryColumnNullGivesValidJsonWithTheNullValuesOfEac
     Empresa.GrupoId = caminho.EhLumio ? "" : "grupo-3";
     Empresa.LocalId = 1;
     Empresa.*caminho.Marca = 1;  // known: no first-load window, no mark request
-    caminho.Rodar(Conexao, Empresa, Log);
+    caminho.Rodar(Conexao, Empresa, Log, Nuvem);
 
     const teste::TNuvemTeste& nuvem = caminho.EhLumio ? Lumio : Quenda;
     const auto posts = Filtrar(nuvem, "POST");
@@ -248,7 +250,7 @@ TEST_F(EntradaInvalidaTeste, EveryColumnNullGivesValidJsonWithTheNullValuesOfEac
   Empresa = TEmpresa{};
   Empresa.Id = "emp-7";
   Empresa.LocalId = 1;
-  TSincronizarOpcao(Conexao, Empresa, Log).ExecutePedidoVenda();
+  TSincronizarOpcao(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda();
   const auto posts = Filtrar(Lumio, "POST");
   ASSERT_EQ(posts.size(), 1u);
   Corpos(posts);
@@ -296,7 +298,7 @@ TEST_F(EntradaInvalidaTeste, ControlCharactersQuotesBackslashesAnd32KiBGoOutWith
 
   Empresa.GrupoId = "";
   Empresa.MaxCodAtualizacaoOperacaoFiscal = 1;
-  TSincronizarOperacaoFiscal(Conexao, Empresa, Log).ExecutePedidoVenda();
+  TSincronizarOperacaoFiscal(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda();
   const auto posts = Filtrar(Lumio, "POST");
   ASSERT_EQ(posts.size(), 1u);
   const std::string& corpo = posts[0].Corpo;
@@ -409,7 +411,7 @@ TEST_F(EntradaInvalidaTeste, CompanyBeyond16BitsFailsAndNothingGoesOutUnderAnoth
       for (int32_t marca : {0, 1}) {
         Empresa.MaxCodAtualizacaoCliente = Empresa.MaxCodAtualizacaoReceber = Empresa.MaxCodAtualizacaoVenda =
             Empresa.MaxCodAtualizacaoRepresentante = marca;
-        EXPECT_THROW(caminho.Rodar(Conexao, Empresa, Log), EBorvanErro);
+        EXPECT_THROW(caminho.Rodar(Conexao, Empresa, Log, Nuvem), EBorvanErro);
         EXPECT_EQ(Empresa.MaxCodAtualizacaoCliente + Empresa.MaxCodAtualizacaoReceber +
                       Empresa.MaxCodAtualizacaoVenda + Empresa.MaxCodAtualizacaoRepresentante,
                   4 * marca);

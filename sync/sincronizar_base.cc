@@ -2,23 +2,23 @@
 
 #include <cstdio>
 
-#include "platform/ambiente.h"
+#include "base/erros.h"
 #include "support/utilidades.h"
 
 namespace borvan {
 
 // ---- row-to-JSON kinds ----------------------------------------------------
 
-int TLinhaJson::Coluna(const char* AColuna) {
+int TLinhaJson::Coluna(std::string_view AColuna) {
   // Same mapping, same order on every row: the k-th read is the k-th slot.
   if (FPosicao < FColunas.size() && FColunas[FPosicao].first == AColuna) {
     return FColunas[FPosicao++].second;
   }
-  int indice = FQuery.Indice(AColuna);
+  const int indice = FQuery.Indice(std::string(AColuna));
   if (FPosicao < FColunas.size()) {
-    FColunas[FPosicao] = {AColuna, indice};
+    FColunas[FPosicao] = {std::string(AColuna), indice};
   } else {
-    FColunas.emplace_back(AColuna, indice);
+    FColunas.emplace_back(std::string(AColuna), indice);
   }
   ++FPosicao;
   return indice;
@@ -54,8 +54,14 @@ void TLinhaJson::FlagNegada(const char* AMembro, const char* AColuna) {
   FJson.Booleano(AMembro, !TBorvanBoolean::Convert(std::string(FQuery.TextoVista(Coluna(AColuna)))));
 }
 
-void TLinhaJson::NumeroTexto(const char* AMembro, const char* AColuna) {
-  FJson.NumeroTexto(AMembro, FQuery.TextoVista(Coluna(AColuna)));
+void TLinhaJson::NumeroTexto(const char* AMembro, const char* AColuna, std::string_view AVazio) {
+  std::string_view numero = FQuery.TextoVista(Coluna(AColuna));
+  if (numero.empty()) numero = AVazio;
+  if (!EhNumeroJson(numero)) {
+    throw EBorvanErro("Column " + std::string(AColuna) + " value \"" + std::string(numero) +
+                      "\" is not a number");
+  }
+  FJson.NumeroTexto(AMembro, numero);
 }
 
 void TLinhaJson::TextoAparado(const char* AMembro, const char* AColuna) {
@@ -69,8 +75,9 @@ void TLinhaJson::TextoAparado(const char* AMembro, const char* AColuna) {
 
 // ---- base -----------------------------------------------------------------
 
-TSincronizarBase::TSincronizarBase(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog)
-    : FConexao(AConexao), FEmpresa(AEmpresa), FLog(ALog) {}
+TSincronizarBase::TSincronizarBase(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog,
+                                   const TAcessoNuvem& ANuvem)
+    : FConexao(AConexao), FEmpresa(AEmpresa), FLog(ALog), FNuvem(ANuvem) {}
 
 std::string TSincronizarBase::FormatarData(const TDataHora& AData) {
   char texto[16];
@@ -94,9 +101,9 @@ std::string TSincronizarBase::DuplicarBarras(const std::string& ATexto) {
   return resultado;
 }
 
-TDataHora TSincronizarBase::InicioPrimeiraCarga() {
+TDataHora TSincronizarBase::InicioPrimeiraCarga() const {
   TDataHora inicio;
-  inicio.Ano = TAmbiente::Atual().Agora().Ano - 3;
+  inicio.Ano = FNuvem.Ambiente.Agora().Ano - 3;
   inicio.Mes = 1;
   inicio.Dia = 1;
   return inicio;
@@ -120,7 +127,7 @@ int32_t TSincronizarBase::MaxCodigoAtualizacaoLocal(const std::string& ATabela) 
 void TSincronizarBase::Executar(const TCaminhoSincronizacao& ACaminho) {
   int32_t& marca = FEmpresa.*ACaminho.Marca;
   if (marca == 0) {
-    int nuvem = ACaminho.CriarServico()->MaxCodigoAtualizacao(FEmpresa.Id);
+    int nuvem = ACaminho.CriarServico(FNuvem)->MaxCodigoAtualizacao(FEmpresa.Id);
     // Not a whole number: ask again next run, say nothing.
     if (nuvem == -1) return;
     marca = nuvem;
@@ -143,7 +150,7 @@ void TSincronizarBase::EnviarLotes(const TCaminhoSincronizacao& ACaminho) {
   if (temLimite) query->ParamInteger("COD_ATUALIZACAO", marca);
   query->Abrir();
 
-  auto servico = ACaminho.CriarServico();
+  auto servico = ACaminho.CriarServico(FNuvem);
   TJsonEscritor lote;
   TLinhaJson linha(*query, lote);
   int codAtualizacao = query->Indice("COD_ATUALIZACAO");

@@ -9,12 +9,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cloud/base_client.h"
 #include "db/conexao.h"
-#include "service/empresa.h"
-#include "support/data_hora.h"
+#include "sync/empresa.h"
+#include "base/data_hora.h"
 #include "support/json.h"
 #include "support/log.h"
 
@@ -32,7 +33,7 @@ class TServicoEntidade {
 template <class TService>
 class TServicoEntidadeDe : public TServicoEntidade {
  public:
-  TServicoEntidadeDe() : FServico(TOKEN_BORVAN) {}
+  explicit TServicoEntidadeDe(const TAcessoNuvem& AAcesso) : FServico(AAcesso, TOKEN_BORVAN) {}
   int MaxCodigoAtualizacao(const std::string& AEmpresaId) override {
     return FServico.MaxCodigoAtualizacao(AEmpresaId);
   }
@@ -42,10 +43,20 @@ class TServicoEntidadeDe : public TServicoEntidade {
   TService FServico;
 };
 
+// The wrapper of one path, made for one piece of work.
+using TCriarServico = std::function<std::unique_ptr<TServicoEntidade>(const TAcessoNuvem&)>;
+
+template <class TService>
+TCriarServico Servico() {
+  return [](const TAcessoNuvem& AAcesso) { return std::make_unique<TServicoEntidadeDe<TService>>(AAcesso); };
+}
+
 // One row of the cursor seen through the row-to-JSON kinds: each call
-// reads a column and writes one member of the current object. Columns are
-// resolved by name on the first row and by position afterwards, so a
-// mapping must read its columns in the same order on every row.
+// reads a column and writes one member of the current object. The k-th
+// read of a row resolves its column by name once per statement and then
+// keeps the position while the k-th name stays the same, so a mapping that
+// reads its columns in the same order on every row pays one lookup per
+// column, and any other order still reads the right columns.
 class TLinhaJson {
  public:
   TLinhaJson(const TQuery& AQuery, TJsonEscritor& AJson) : FQuery(AQuery), FJson(AJson) {}
@@ -60,7 +71,10 @@ class TLinhaJson {
   void Data(const char* AMembro, const char* AColuna);
   void Flag(const char* AMembro, const char* AColuna);
   void FlagNegada(const char* AMembro, const char* AColuna);
-  void NumeroTexto(const char* AMembro, const char* AColuna);
+  // The column's text as a JSON number, as it stands; AVazio when the text
+  // is empty (a null column). Throws EBorvanErro naming the column when the
+  // text is not a number, so it never reaches a body.
+  void NumeroTexto(const char* AMembro, const char* AColuna, std::string_view AVazio);
   void TextoAparado(const char* AMembro, const char* AColuna);
 
   // Column reads for members that need more than one kind.
@@ -73,11 +87,12 @@ class TLinhaJson {
   void ProximaLinha() { FPosicao = 0; }
 
  private:
-  int Coluna(const char* AColuna);
+  int Coluna(std::string_view AColuna);
 
   const TQuery& FQuery;
   TJsonEscritor& FJson;
-  std::vector<std::pair<const char*, int>> FColunas;
+  // The k-th column read on a row: its name and its position.
+  std::vector<std::pair<std::string, int>> FColunas;
   size_t FPosicao = 0;
 };
 
@@ -90,7 +105,7 @@ struct TCaminhoSincronizacao {
   std::string TextoAbertura;
   std::string TextoFechamento;
   // The cloud wrapper, created for one piece of work.
-  std::function<std::unique_ptr<TServicoEntidade>()> CriarServico;
+  TCriarServico CriarServico;
   // The statement, given the mark (two entities splice their filter in).
   std::function<std::string(int32_t AMarca)> Sql;
   // Writes the members of one row's object.
@@ -99,15 +114,11 @@ struct TCaminhoSincronizacao {
   std::function<void(const TJsonEscritor&)> AntesDeEnviar;
 };
 
-template <class TService>
-std::function<std::unique_ptr<TServicoEntidade>()> Servico() {
-  return [] { return std::make_unique<TServicoEntidadeDe<TService>>(); };
-}
-
 class TSincronizarBase {
  public:
-  // Borrows the connection, the company and the log for one run.
-  TSincronizarBase(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog);
+  // Borrows the connection, the company, the log and the way to the
+  // clouds for one run.
+  TSincronizarBase(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog, const TAcessoNuvem& ANuvem);
   virtual ~TSincronizarBase() = default;
   TSincronizarBase(const TSincronizarBase&) = delete;
   TSincronizarBase& operator=(const TSincronizarBase&) = delete;
@@ -125,7 +136,7 @@ class TSincronizarBase {
   static std::string DuplicarBarras(const std::string& ATexto);
   // Start of the first-load window of the dated entities: 1 January,
   // three years before today's local date.
-  static TDataHora InicioPrimeiraCarga();
+  TDataHora InicioPrimeiraCarga() const;
 
   // Rows in one post.
   static constexpr int TAMANHO_LOTE = 500;
@@ -143,6 +154,7 @@ class TSincronizarBase {
   TConexao& FConexao;
   TEmpresa& FEmpresa;
   TLog& FLog;
+  const TAcessoNuvem FNuvem;
 
  private:
   // Sends every row above the mark in batches; the mark moves to the last

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/erros.h"
+#include "base/erros.h"
 #include "tests/sincronizacao_teste.h"
 
 namespace borvan {
@@ -40,8 +40,8 @@ class SincronizarClienteTeste : public teste::TSincronizacaoTeste {
                    std::to_string(APrimeiro) + " + :i); i = i + 1; end end");
   }
 
-  void Quenda1() { TSincronizarCliente(Conexao, Empresa, Log).Execute(); }
-  void Lumio1() { TSincronizarCliente(Conexao, Empresa, Log).ExecutePedidoVenda(); }
+  void Quenda1() { TSincronizarCliente(Conexao, Empresa, Log, Nuvem).Execute(); }
+  void Lumio1() { TSincronizarCliente(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda(); }
 
 };
 
@@ -72,7 +72,7 @@ TEST_F(SincronizarClienteTeste, MarkAnswerThatIsNoNumberEndsTheRunSilently) {
     EXPECT_EQ(Empresa.MaxCodAtualizacaoCliente, 0) << corpo;
   }
   EXPECT_TRUE(Filtrar(Lumio, "POST").empty());
-  EXPECT_FALSE(ArquivoExiste(Log.GetFullFileName()));
+  EXPECT_FALSE(Ambiente.ArquivoExiste(Log.GetFullFileName()));
 }
 
 TEST_F(SincronizarClienteTeste, RowsGoInAscendingBatchesOfAtMost500AndTheMarkEndsAtTheHighest) {
@@ -147,7 +147,7 @@ TEST_F(SincronizarClienteTeste, LocalMaximumNotAboveTheMarkCostsNoLineAndNoReque
     EXPECT_EQ(Empresa.MaxCodAtualizacaoCliente, marca);
   }
   EXPECT_TRUE(Quenda.Requisicoes().empty());
-  EXPECT_FALSE(ArquivoExiste(Log.GetFullFileName()));
+  EXPECT_FALSE(Ambiente.ArquivoExiste(Log.GetFullFileName()));
 }
 
 TEST_F(SincronizarClienteTeste, CompanyNumberOutsideSixteenBitsIsAnErrorNotAnotherCompany) {

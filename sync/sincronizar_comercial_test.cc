@@ -101,11 +101,11 @@ class TSincronizacaoComercialTeste : public teste::TSincronizacaoTeste {
 
   template <class TSincronizar>
   void EnviarQuenda() {
-    TSincronizar(Conexao, Empresa, Log).Execute();
+    TSincronizar(Conexao, Empresa, Log, Nuvem).Execute();
   }
   template <class TSincronizar>
   void EnviarLumio() {
-    TSincronizar(Conexao, EmpresaLumio, Log).ExecutePedidoVenda();
+    TSincronizar(Conexao, EmpresaLumio, Log, Nuvem).ExecutePedidoVenda();
   }
 
   // Bodies posted to ARecurso, in order.
@@ -123,15 +123,15 @@ class TSincronizacaoComercialTeste : public teste::TSincronizacaoTeste {
   }
 
   // The INFO texts of the log, none while there is no log yet.
-  std::vector<std::string> TextosLog() const {
+  std::vector<std::string> TextosLog() {
     std::vector<std::string> textos;
-    if (!ArquivoExiste(Log.GetFullFileName())) return textos;
+    if (!Ambiente.ArquivoExiste(Log.GetFullFileName())) return textos;
     for (const auto& linha : LinhasLog())
       if (linha.rfind("INFO: ", 0) == 0) textos.push_back(linha.substr(6));
     return textos;
   }
   // The INFO texts written after the first ADesde ones.
-  std::vector<std::string> TextosLogDesde(size_t ADesde) const {
+  std::vector<std::string> TextosLogDesde(size_t ADesde) {
     auto textos = TextosLog();
     return {textos.begin() + static_cast<std::ptrdiff_t>(std::min(ADesde, textos.size())), textos.end()};
   }

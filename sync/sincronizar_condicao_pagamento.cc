@@ -18,13 +18,6 @@ const char* const SQL_LUMIO =
     " EMPRESA = :EMPRESA      and COD_ATUALIZACAO > :COD_ATUALIZACAO order by EMPRESA,"
     " COD_ATUALIZACAO";
 
-// The column's number as it stands, unquoted; a null one is 0, since an
-// empty value would leave the member without one and break the body.
-void NumeroOuZero(TLinhaJson& L, const char* AMembro, const char* AColuna) {
-  std::string numero = L.LerTexto(AColuna);
-  L.Json().NumeroTexto(AMembro, numero.empty() ? "0" : numero);
-}
-
 }  // namespace
 
 void TSincronizarCondicaoPagamento::Execute() {
@@ -53,13 +46,15 @@ void TSincronizarCondicaoPagamento::ExecutePedidoVenda() {
   });
 }
 
+// The number-text members go out as the column's number, unquoted; a null
+// column is 0, since an empty value would leave the member without one.
 void TSincronizarCondicaoPagamento::Enviar(TLinhaJson& L) {
   L.Valor("empresaId", FEmpresa.Id);
   L.Inteiro("condicaoPagamentoId", "CP_CODIGO");
   L.FlagNegada("ativo", "INATIVO");
   L.Valor("grupoId", FEmpresa.GrupoId);
   L.Texto("descricao", "CP_DESCRICAO");
-  NumeroOuZero(L, "qtdeParcelas", "NRO_PARCELAS");
+  L.NumeroTexto("qtdeParcelas", "NRO_PARCELAS", "0");
   L.Inteiro("codAtualizacao", "COD_ATUALIZACAO");
 }
 
@@ -67,9 +62,9 @@ void TSincronizarCondicaoPagamento::EnviarPedidoVenda(TLinhaJson& L) {
   L.Valor("empresaId", FEmpresa.Id);
   L.Inteiro("condicaoPagamentoId", "CP_CODIGO");
   L.Texto("descricao", "CP_DESCRICAO");
-  NumeroOuZero(L, "qtdeParcelas", "NRO_PARCELAS");
-  NumeroOuZero(L, "diasParcelaEntrada", "DIAS_PARCELA1");
-  NumeroOuZero(L, "diasParcelaIntervalo", "DIAS_INTERVALO");
+  L.NumeroTexto("qtdeParcelas", "NRO_PARCELAS", "0");
+  L.NumeroTexto("diasParcelaEntrada", "DIAS_PARCELA1", "0");
+  L.NumeroTexto("diasParcelaIntervalo", "DIAS_INTERVALO", "0");
   L.FlagNegada("ativo", "INATIVO");
   L.Inteiro("codAtualizacao", "COD_ATUALIZACAO");
   L.Texto("formaPagamentoEntradaStr", "VEN_FP_ENTRADA");

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/erros.h"
+#include "base/erros.h"
 #include "tests/sincronizacao_teste.h"
 
 namespace borvan {
@@ -21,7 +21,7 @@ class SincronizarNcmIbptTeste : public teste::TSincronizacaoTeste {
         " COD_ATUALIZACAO integer, primary key (EMPRESA, NCM))");
   }
 
-  void Lumio1() { TSincronizarNcmIbpt(Conexao, Empresa, Log).ExecutePedidoVenda(); }
+  void Lumio1() { TSincronizarNcmIbpt(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda(); }
 
 };
 

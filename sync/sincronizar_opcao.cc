@@ -1,6 +1,7 @@
 #include "sync/sincronizar_opcao.h"
 
 #include "cloud/lumio/lumio.h"
+#include "base/erros.h"
 #include "support/utilidades.h"
 
 namespace borvan {
@@ -40,7 +41,7 @@ std::string TSincronizarOpcao::GerarCodigoMd5() {
 void TSincronizarOpcao::ExecutePedidoVenda() {
   std::string nuvem;
   if (FEmpresa.CodigoMd5Opcao.empty()) {
-    TLumioOpcaoService servico(TOKEN_BORVAN);
+    TLumioOpcaoService servico(FNuvem, TOKEN_BORVAN);
     nuvem = servico.CodigoMd5(FEmpresa.Id);
   }
   const std::string referencia = FEmpresa.CodigoMd5Opcao.empty() ? nuvem : FEmpresa.CodigoMd5Opcao;
@@ -62,14 +63,17 @@ void TSincronizarOpcao::ExecutePedidoVenda() {
 void TSincronizarOpcao::EnviarPedidoVenda(const std::string& ACodigoMd5) {
   // Read again: the object is built from its own read of the row.
   TOpcoes opcoes = LerOpcoes();
-  TLumioOpcaoService servico(TOKEN_BORVAN);
+  TLumioOpcaoService servico(FNuvem, TOKEN_BORVAN);
   TJsonEscritor json;
   json.IniciarObjeto();
   json.Texto("empresaId", FEmpresa.Id);
   json.Texto("md5Atualizacao", ACodigoMd5);
   // The code goes out as the number the column holds; without one (null
   // column, no options row) 0 keeps the body valid JSON.
-  json.NumeroTexto("consumidorId", opcoes.Consumidor.empty() ? "0" : opcoes.Consumidor);
+  const std::string consumidor = opcoes.Consumidor.empty() ? "0" : opcoes.Consumidor;
+  if (!EhNumeroJson(consumidor))
+    throw EBorvanErro("Column CLI_COD_CONSUMIDOR value \"" + consumidor + "\" is not a number");
+  json.NumeroTexto("consumidorId", consumidor);
   json.IniciarObjeto("formaPagamentoEntrada");
   json.Texto("formaPagamentoId", opcoes.Entrada);
   json.FinalizarObjeto();

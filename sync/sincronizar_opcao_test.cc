@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/erros.h"
+#include "base/erros.h"
 #include "tests/sincronizacao_teste.h"
 
 namespace borvan {
@@ -29,7 +29,7 @@ class SincronizarOpcaoTeste : public teste::TSincronizacaoTeste {
     Banco.Executar("insert into OPCOES values (2, 900, 8, 9, 'x')");
   }
 
-  void Lumio1() { TSincronizarOpcao(Conexao, Empresa, Log).ExecutePedidoVenda(); }
+  void Lumio1() { TSincronizarOpcao(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda(); }
 
   // AValores: CLI_COD_CONSUMIDOR, VEN_FP_ENTRADA, VEN_FP_DEMAIS.
   void GravarOpcoes(const std::string& AValores) {

@@ -48,7 +48,7 @@ TEST_F(SincronizarProdutoUnidadeComercialTeste, LumioObjectsMemberForMember) {
   Banco.Executar("insert into PRODUTOS_UNIDADES_COMERCIAIS values"
                  " (2, 10, 'UN', 1, '', 1, 1, 1, 'S', 'S', 900)");
 
-  TSincronizarProdutoUnidadeComercial(Conexao, Empresa, Log).ExecutePedidoVenda();
+  TSincronizarProdutoUnidadeComercial(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda();
 
   auto posts = Filtrar(Lumio, "POST");
   ASSERT_EQ(posts.size(), 1u);
@@ -69,10 +69,10 @@ TEST_F(SincronizarProdutoUnidadeComercialTeste, QuendaPathTouchesNeitherDatabase
   Banco.Executar("insert into PRODUTOS_UNIDADES_COMERCIAIS values"
                  " (1, 10, 'UN', 1, '', 1, 1, 1, 'S', 'S', 10)");
   // A definition that does not exist: any database access would throw.
-  TConexao semBanco(Diretorio.Arquivo("nenhum.ini"), "Borvan", "sysdba", "quillfern");
+  TConexao semBanco(Ambiente, Diretorio.Arquivo("nenhum.ini"), "Borvan", "sysdba", "quillfern");
   Empresa.MaxCodAtualizacaoProdutoUnidadeComercial = 3;
 
-  TSincronizarProdutoUnidadeComercial(semBanco, Empresa, Log).Execute();
+  TSincronizarProdutoUnidadeComercial(semBanco, Empresa, Log, Nuvem).Execute();
 
   EXPECT_TRUE(Quenda.Requisicoes().empty());
   EXPECT_TRUE(Lumio.Requisicoes().empty());

@@ -19,7 +19,7 @@ const char* const SQL_CAUDA = " order by CR.EMPRESA, CR.COD_ATUALIZACAO";
 
 }  // namespace
 
-std::string TSincronizarReceber::Filtro(int32_t AMarca) {
+std::string TSincronizarReceber::Filtro(int32_t AMarca) const {
   if (AMarca != 0) return "CR.COD_ATUALIZACAO > " + std::to_string(AMarca);
   // First load: what fell due since 1 January three years back, and
   // everything still open whatever its due date.
@@ -34,7 +34,7 @@ void TSincronizarReceber::Execute() {
       .TextoAbertura = "Atualizando contas receber... Empresa: ",
       .TextoFechamento = "Contas a receber atualizadas. MaxCodAtualizacao: ",
       .CriarServico = Servico<TQuendaReceberService>(),
-      .Sql = [](int32_t AMarca) { return SQL_CABECA + Filtro(AMarca) + SQL_CAUDA; },
+      .Sql = [this](int32_t AMarca) { return SQL_CABECA + Filtro(AMarca) + SQL_CAUDA; },
       .Montar = [this](TLinhaJson& ALinha) { Enviar(ALinha); },
       .AntesDeEnviar = {},
   });

@@ -18,7 +18,7 @@ class TSincronizarReceber : public TSincronizarBase {
 
  private:
   // The row condition after the company's, for the mark AMarca.
-  static std::string Filtro(int32_t AMarca);
+  std::string Filtro(int32_t AMarca) const;
   void Enviar(TLinhaJson& ALinha);
 };
 

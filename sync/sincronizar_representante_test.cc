@@ -15,7 +15,7 @@ class SincronizarRepresentanteTeste : public teste::TSincronizacaoTeste {
         " primary key (EMPRESA, REP_CODIGO))");
   }
 
-  void Lumio1() { TSincronizarRepresentante(Conexao, Empresa, Log).ExecutePedidoVenda(); }
+  void Lumio1() { TSincronizarRepresentante(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda(); }
 };
 
 TEST_F(SincronizarRepresentanteTeste, LumioObjectsMemberForMember) {

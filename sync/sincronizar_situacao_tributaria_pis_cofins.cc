@@ -9,7 +9,7 @@ struct TContribuicaoSituacaoTributaria {
   const char* Tabela;
   const char* TextoAbertura;
   const char* TextoFechamento;
-  std::function<std::unique_ptr<TServicoEntidade>()> CriarServico;
+  TCriarServico CriarServico;
   const char* Sql;
   // Column names ("PIS_CODIGO") and member names ("pisCodigo"), built once
   // from the prefixes so that every row reads the same column texts.
@@ -18,7 +18,7 @@ struct TContribuicaoSituacaoTributaria {
 
   TContribuicaoSituacaoTributaria(int32_t TEmpresa::*AMarca, const char* ATabela,
                                   const char* ATextoAbertura, const char* ATextoFechamento,
-                                  std::function<std::unique_ptr<TServicoEntidade>()> ACriarServico,
+                                  TCriarServico ACriarServico,
                                   const char* ASql, const std::string& APrefixoColuna,
                                   const std::string& APrefixoMembro)
       : Marca(AMarca),
@@ -78,9 +78,9 @@ const TContribuicaoSituacaoTributaria& Cofins() {
 }  // namespace
 
 TSincronizarSituacaoTributariaContribuicao::TSincronizarSituacaoTributariaContribuicao(
-    TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog,
+    TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog, const TAcessoNuvem& ANuvem,
     const TContribuicaoSituacaoTributaria& AContribuicao)
-    : TSincronizarBase(AConexao, AEmpresa, ALog), FContribuicao(AContribuicao) {}
+    : TSincronizarBase(AConexao, AEmpresa, ALog, ANuvem), FContribuicao(AContribuicao) {}
 
 void TSincronizarSituacaoTributariaContribuicao::ExecutePedidoVenda() {
   const TContribuicaoSituacaoTributaria& c = FContribuicao;
@@ -109,12 +109,12 @@ void TSincronizarSituacaoTributariaContribuicao::EnviarPedidoVenda(TLinhaJson& L
 }
 
 TSincronizarSituacaoTributariaPis::TSincronizarSituacaoTributariaPis(TConexao& AConexao,
-                                                                     TEmpresa& AEmpresa, TLog& ALog)
-    : TSincronizarSituacaoTributariaContribuicao(AConexao, AEmpresa, ALog, Pis()) {}
+                                                                     TEmpresa& AEmpresa, TLog& ALog,
+                                                                     const TAcessoNuvem& ANuvem)
+    : TSincronizarSituacaoTributariaContribuicao(AConexao, AEmpresa, ALog, ANuvem, Pis()) {}
 
-TSincronizarSituacaoTributariaCofins::TSincronizarSituacaoTributariaCofins(TConexao& AConexao,
-                                                                           TEmpresa& AEmpresa,
-                                                                           TLog& ALog)
-    : TSincronizarSituacaoTributariaContribuicao(AConexao, AEmpresa, ALog, Cofins()) {}
+TSincronizarSituacaoTributariaCofins::TSincronizarSituacaoTributariaCofins(
+    TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog, const TAcessoNuvem& ANuvem)
+    : TSincronizarSituacaoTributariaContribuicao(AConexao, AEmpresa, ALog, ANuvem, Cofins()) {}
 
 }  // namespace borvan

@@ -21,6 +21,7 @@ class TSincronizarSituacaoTributariaContribuicao : public TSincronizarBase {
  protected:
   // AContribuicao must outlive the instance (the twins pass static data).
   TSincronizarSituacaoTributariaContribuicao(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog,
+                                            const TAcessoNuvem& ANuvem,
                                             const TContribuicaoSituacaoTributaria& AContribuicao);
 
  private:
@@ -31,12 +32,14 @@ class TSincronizarSituacaoTributariaContribuicao : public TSincronizarBase {
 
 class TSincronizarSituacaoTributariaPis final : public TSincronizarSituacaoTributariaContribuicao {
  public:
-  TSincronizarSituacaoTributariaPis(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog);
+  TSincronizarSituacaoTributariaPis(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog,
+                                    const TAcessoNuvem& ANuvem);
 };
 
 class TSincronizarSituacaoTributariaCofins final : public TSincronizarSituacaoTributariaContribuicao {
  public:
-  TSincronizarSituacaoTributariaCofins(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog);
+  TSincronizarSituacaoTributariaCofins(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog,
+                                       const TAcessoNuvem& ANuvem);
 };
 
 }  // namespace borvan

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "support/erros.h"
+#include "base/erros.h"
 #include "tests/sincronizacao_teste.h"
 
 namespace borvan {
@@ -13,7 +13,7 @@ namespace {
 
 struct TGemeo {
   const char* Nome;
-  std::function<void(TConexao&, TEmpresa&, TLog&)> Lumio1;
+  std::function<void(TConexao&, TEmpresa&, TLog&, const TAcessoNuvem&)> Lumio1;
   int32_t TEmpresa::*Marca;
   const char* Tabela;
   const char* Prefixo;  // of the columns
@@ -32,7 +32,9 @@ const char* const LINHAS[] = {
 
 const TGemeo GEMEOS[] = {
     {"PIS",
-     [](TConexao& C, TEmpresa& E, TLog& L) { TSincronizarSituacaoTributariaPis(C, E, L).ExecutePedidoVenda(); },
+     [](TConexao& C, TEmpresa& E, TLog& L, const TAcessoNuvem& N) {
+       TSincronizarSituacaoTributariaPis(C, E, L, N).ExecutePedidoVenda();
+     },
      &TEmpresa::MaxCodAtualizacaoSituacaoTributariaPis, "SITUACAO_TRIBUTARIA_PIS", "PIS",
      "situacoesTributariasPis",
      // The same lines as the ICMS situations.
@@ -42,7 +44,9 @@ const TGemeo GEMEOS[] = {
      R"({"empresaId":"emp-7","pisCodigo":"2","pisDescricao":"","pisCst":"06","pisModuloCalculo":"","pisAliquotaValor":0,"codAtualizacao":402},)"
      R"({"empresaId":"emp-7","pisCodigo":"3","pisDescricao":"Alíquota diferenciada","pisCst":"50","pisModuloCalculo":"2","pisAliquotaValor":7.6,"codAtualizacao":403}])"},
     {"COFINS",
-     [](TConexao& C, TEmpresa& E, TLog& L) { TSincronizarSituacaoTributariaCofins(C, E, L).ExecutePedidoVenda(); },
+     [](TConexao& C, TEmpresa& E, TLog& L, const TAcessoNuvem& N) {
+       TSincronizarSituacaoTributariaCofins(C, E, L, N).ExecutePedidoVenda();
+     },
      &TEmpresa::MaxCodAtualizacaoSituacaoTributariaCofins, "SITUACAO_TRIBUTARIA_COFINS", "COFINS",
      "situacoesTributariasCofins",
      "INFO: Atualizando situacao tributária cofins Lumio... Empresa: emp-7",
@@ -81,7 +85,7 @@ TEST_F(SincronizarSituacaoTributariaPisCofinsTeste, EachTwinSendsItsOwnTableUnde
     SCOPED_TRACE(gemeo.Nome);
     Lumio.Limpar();
     const size_t linhasAntes = Linhas().size();
-    gemeo.Lumio1(Conexao, Empresa, Log);
+    gemeo.Lumio1(Conexao, Empresa, Log, Nuvem);
 
     auto gets = Filtrar(Lumio, "GET");
     ASSERT_EQ(gets.size(), 1u);
@@ -101,8 +105,8 @@ TEST_F(SincronizarSituacaoTributariaPisCofinsTeste, MarksAreIndependent) {
   for (const TGemeo& gemeo : GEMEOS) Empresa.*gemeo.Marca = 400;
   Lumio.Responder("POST", "situacoesTributariasCofins", 400, "CST inexistente");
 
-  GEMEOS[0].Lumio1(Conexao, Empresa, Log);
-  EXPECT_THROW(GEMEOS[1].Lumio1(Conexao, Empresa, Log), ENuvem);
+  GEMEOS[0].Lumio1(Conexao, Empresa, Log, Nuvem);
+  EXPECT_THROW(GEMEOS[1].Lumio1(Conexao, Empresa, Log, Nuvem), ENuvem);
 
   EXPECT_EQ(Empresa.MaxCodAtualizacaoSituacaoTributariaPis, 403);
   EXPECT_EQ(Empresa.MaxCodAtualizacaoSituacaoTributariaCofins, 400);

@@ -53,7 +53,7 @@ TEST_F(SincronizarSituacaoTributariaTeste, LumioObjectsMemberForMember) {
   Banco.Executar(
       "insert into SITUACAO_TRIBUTARIA (EMPRESA, ST_CODIGO, COD_ATUALIZACAO) values (2, 5, 900)");
 
-  TSincronizarSituacaoTributaria(Conexao, Empresa, Log).ExecutePedidoVenda();
+  TSincronizarSituacaoTributaria(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda();
 
   auto posts = Filtrar(Lumio, "POST");
   ASSERT_EQ(posts.size(), 1u);

@@ -23,7 +23,7 @@ std::string TSincronizarVenda::SqlMaxCodigoAtualizacao(const std::string& ATabel
   return TSincronizarBase::SqlMaxCodigoAtualizacao(ATabela) + SQL_VENDAS_VALIDAS;
 }
 
-std::string TSincronizarVenda::Filtro(int32_t AMarca) {
+std::string TSincronizarVenda::Filtro(int32_t AMarca) const {
   std::string filtro;
   if (AMarca != 0) {
     filtro = "COD_ATUALIZACAO > " + std::to_string(AMarca);
@@ -31,7 +31,7 @@ std::string TSincronizarVenda::Filtro(int32_t AMarca) {
     // First load: the invoices issued since 1 January three years back.
     filtro = "DT_EMISSAO >= " + FormatarDataSql(InicioPrimeiraCarga());
   }
-  return filtro + " and CP_CODIGO is not null" + " and STATUS = 2";
+  return filtro + SQL_VENDAS_VALIDAS;
 }
 
 void TSincronizarVenda::Execute() {
@@ -41,7 +41,7 @@ void TSincronizarVenda::Execute() {
       .TextoAbertura = "Atualizando vendas... Empresa: ",
       .TextoFechamento = "Vendas atualizadas. MaxCodAtualizacao: ",
       .CriarServico = Servico<TQuendaVendaService>(),
-      .Sql = [](int32_t AMarca) { return SQL_CABECA + Filtro(AMarca) + SQL_CAUDA; },
+      .Sql = [this](int32_t AMarca) { return SQL_CABECA + Filtro(AMarca) + SQL_CAUDA; },
       .Montar = [this](TLinhaJson& ALinha) { Enviar(ALinha); },
       .AntesDeEnviar = {},
   });

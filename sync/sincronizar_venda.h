@@ -21,7 +21,7 @@ class TSincronizarVenda : public TSincronizarBase {
 
  private:
   // The row condition after the company's, for the mark AMarca.
-  static std::string Filtro(int32_t AMarca);
+  std::string Filtro(int32_t AMarca) const;
   void Enviar(TLinhaJson& ALinha);
 };
 

@@ -1,5 +1,6 @@
-// An environment for tests: the real Linux one, with the executable's
-// directory, the clock, the machine identity and the event log replaceable.
+// An environment for tests: the platform's real one, with the executable's
+// directory, the clock, the machine identity and the event log replaced.
+// A test passes it to what it builds, like main passes the real one.
 #pragma once
 
 #include <optional>
@@ -7,26 +8,32 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ambiente.h"
+#include "base/ambiente.h"
+#include "platform/plataforma.h"
 
 namespace borvan::teste {
 
 class TAmbienteTeste : public TAmbienteWrapper {
  public:
-  // Installs itself as TAmbiente::Atual() for its lifetime, with
-  // ADiretorio as the executable's directory.
+  // ADiretorio stands for the executable's directory.
   explicit TAmbienteTeste(std::string ADiretorio)
-      : TAmbienteWrapper(TAmbiente::Padrao()), FDiretorio(std::move(ADiretorio)), FSubstituto(*this) {}
+      : TAmbienteWrapper(Real()), FDiretorio(std::move(ADiretorio)) {}
+
+  // The platform's own environment, shared by every test of the process.
+  static TAmbiente& Real() {
+    static const auto real = CriarAmbiente();
+    return *real;
+  }
 
   std::string DiretorioExecutavel() override { return FDiretorio; }
-  std::string CaminhoExecutavel() override { return FDiretorio + "/BorvanService"; }
+  std::string CaminhoExecutavel() override { return CaminhoAoLadoDoExecutavel("BorvanService"); }
   std::string NomeComputador() override {
     return FNomeComputador ? *FNomeComputador : TAmbienteWrapper::NomeComputador();
   }
   std::string IPLocal() override { return FIPLocal ? *FIPLocal : TAmbienteWrapper::IPLocal(); }
   TDataHora Agora() override { return FAgora ? *FAgora : TAmbienteWrapper::Agora(); }
-  void RegistrarEventoSistema(const std::string& AIdent, const std::string& AMensagem) override {
-    Eventos.emplace_back(AIdent, AMensagem);
+  void RegistrarEventoSistema(const std::string& AOrigem, const std::string& AMensagem) override {
+    Eventos.emplace_back(AOrigem, AMensagem);
   }
 
   // Fixes the clock (nullopt: the real one).
@@ -34,7 +41,7 @@ class TAmbienteTeste : public TAmbienteWrapper {
   void DefinirNomeComputador(std::string ANome) { FNomeComputador = std::move(ANome); }
   void DefinirIPLocal(std::string AIP) { FIPLocal = std::move(AIP); }
 
-  // What reached the event log: (ident, message).
+  // What reached the event log: (source, message).
   std::vector<std::pair<std::string, std::string>> Eventos;
 
  private:
@@ -42,7 +49,6 @@ class TAmbienteTeste : public TAmbienteWrapper {
   std::optional<TDataHora> FAgora;
   std::optional<std::string> FNomeComputador;
   std::optional<std::string> FIPLocal;
-  TAmbienteSubstituto FSubstituto;
 };
 
 }  // namespace borvan::teste

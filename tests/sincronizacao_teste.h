@@ -3,14 +3,17 @@
 // temporary executable directory, one company and the connection.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cloud/base_client.h"
 #include "db/conexao.h"
-#include "service/empresa.h"
+#include "platform/plataforma.h"
+#include "sync/empresa.h"
 #include "support/log.h"
 #include "tests/ambiente_teste.h"
 #include "tests/banco_teste.h"
@@ -25,9 +28,13 @@ class TSincronizacaoTeste : public ::testing::Test {
       : Ambiente(Diretorio.Caminho()),
         Quenda(8090),
         Lumio(8091),
-        Conexao((Banco.GravarDefinicao(Diretorio.Arquivo("ConnectionDefs.ini")),
+        Http(CriarFabricaHttp()),
+        Nuvem{Ambiente, *Http},
+        Conexao(Ambiente,
+                (Banco.GravarDefinicao(Diretorio.Arquivo("ConnectionDefs.ini")),
                  Diretorio.Arquivo("ConnectionDefs.ini")),
-                "Borvan", "sysdba", "quillfern") {
+                "Borvan", "sysdba", "quillfern"),
+        Log(Ambiente) {
     GravarArquivo(Diretorio.Arquivo("Eh.Programador"), "");
     Empresa.Id = "emp-7";
     Empresa.GrupoId = "grupo-3";
@@ -98,6 +105,8 @@ class TSincronizacaoTeste : public ::testing::Test {
   TBancoTeste Banco;
   TNuvemTeste Quenda;
   TNuvemTeste Lumio;
+  std::unique_ptr<TFabricaHttp> Http;
+  TAcessoNuvem Nuvem;
   TConexao Conexao;
   TLog Log;
   TEmpresa Empresa;

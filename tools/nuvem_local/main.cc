@@ -7,7 +7,7 @@
 #include <mutex>
 #include <pthread.h>
 
-#include "support/erros.h"
+#include "base/erros.h"
 #include "tools/nuvem_local/nuvem_local.h"
 #include "tools/nuvem_local/servidor_nuvem.h"
 

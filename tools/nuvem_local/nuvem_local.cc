@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/erros.h"
+#include "base/erros.h"
 
 namespace borvan {
 namespace {

@@ -20,7 +20,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "support/erros.h"
+#include "base/erros.h"
 #include "tests/diretorio_temporario.h"
 
 extern char** environ;

@@ -9,7 +9,7 @@
 
 #include <httplib.h>
 
-#include "support/erros.h"
+#include "base/erros.h"
 
 namespace borvan {
 

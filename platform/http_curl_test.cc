@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
-#include "platform/http.h"
-#include "support/erros.h"
+#include "platform/plataforma.h"
+#include "base/erros.h"
 #include "tests/nuvem_teste.h"
 
 namespace borvan {
@@ -21,8 +22,11 @@ TRequisicaoHttp Get(const std::string& AUrl) {
   TRequisicaoHttp requisicao;
   requisicao.Metodo = "GET";
   requisicao.Url = AUrl;
+  requisicao.TempoLimiteMs = 60000;
   return requisicao;
 }
+
+std::unique_ptr<THttpCliente> CriarHttpCliente() { return CriarFabricaHttp()->Criar(); }
 
 struct TCasoStatus {
   const char* Nome;
@@ -68,6 +72,7 @@ TEST(HttpCurlTest, RequestCarriesExactlyWhatWasAskedFor) {
   auto cliente = CriarHttpCliente();
 
   TRequisicaoHttp post;
+  post.TempoLimiteMs = 60000;
   post.Metodo = "POST";
   post.Url = servidor.Url("/api/clientes");
   post.Cabecalhos = {{"Authorization", "Bearer a.b.c"}, {"Content-Type", "application/json"}, {"X-Vazio", ""}};

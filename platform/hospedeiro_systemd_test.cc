@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ambiente.h"
-#include "platform/servico.h"
-#include "support/erros.h"
+#include "platform/hospedeiro_systemd.h"
+#include "base/erros.h"
 #include "tests/diretorio_temporario.h"
 
 namespace borvan {
@@ -99,7 +98,7 @@ class SystemdTeste : public ::testing::Test {
 };
 
 TEST(UnidadeSystemd, TextoCompletoComDescricaoAcimaDeDescription) {
-  TGerenciadorSystemd gerenciador;
+  THospedeiroSystemd gerenciador;
   std::string firebird = gerenciador.UnidadeFirebird();
   std::vector<std::string> esperado = {
       "[Unit]",
@@ -134,7 +133,7 @@ TEST(UnidadeSystemd, ExecStartEscapadoComoOSystemdLe) {
       {"/opt/100% a/BorvanService", "ExecStart=\"/opt/100%% a/BorvanService\""},
       {"/opt/serviço/BorvanService", "ExecStart=/opt/serviço/BorvanService"},
   };
-  TGerenciadorSystemd gerenciador;
+  THospedeiroSystemd gerenciador;
   for (const TCaso& caso : casos) {
     std::vector<std::string> linhas = Linhas(gerenciador.TextoUnidade(Configuracao(caso.Executavel)));
     EXPECT_EQ(std::count(linhas.begin(), linhas.end(), caso.ExecStart), 1) << caso.Executavel;
@@ -142,7 +141,7 @@ TEST(UnidadeSystemd, ExecStartEscapadoComoOSystemdLe) {
 }
 
 TEST(UnidadeSystemd, ExecutavelQueAUnidadeNaoComportaEhRecusado) {
-  TGerenciadorSystemd gerenciador;
+  THospedeiroSystemd gerenciador;
   for (const char* executavel : {"BorvanService", "", "opt/borvan/BorvanService", "/opt/a\nExecStartPre=/bin/x",
                                  "/opt/$HOME/BorvanService", "/opt/a\tb/BorvanService", "/opt/a\"b/BorvanService",
                                  "/opt/o'neil/BorvanService", "/opt/a\\b/BorvanService"}) {
@@ -153,13 +152,13 @@ TEST(UnidadeSystemd, ExecutavelQueAUnidadeNaoComportaEhRecusado) {
 // systemd's own parser: the unit loads, and ExecStart= names the very file
 // (verify fails when the executable it read does not exist).
 TEST(UnidadeSystemd, OSystemdAceitaAUnidade) {
-  if (!ArquivoExiste("/usr/bin/systemd-analyze")) GTEST_SKIP() << "systemd-analyze not installed";
+  if (!std::filesystem::exists("/usr/bin/systemd-analyze")) GTEST_SKIP() << "systemd-analyze not installed";
   TDiretorioTemporario temp;
   std::string pasta = temp.Arquivo("Borvan Sistemas 100%");
   std::filesystem::create_directory(pasta);
   std::string executavel = pasta + "/BorvanService";
   std::filesystem::copy_file("/bin/true", executavel);
-  TGerenciadorSystemd gerenciador;
+  THospedeiroSystemd gerenciador;
   std::string unidade = temp.Arquivo("BorvanSistemas.service");
   GravarArquivo(unidade, gerenciador.TextoUnidade(Configuracao(executavel)));
 
@@ -215,7 +214,7 @@ TEST(UnidadeSystemd, EscolheAUnidadeFirebirdInstalada) {
 TEST_F(SystemdTeste, InstalarGravaAUnidadeERecarregaEHabilita) {
   // A stale unit from an earlier installation is replaced.
   GravarArquivo(ArquivoUnidade(), "[Service]\nExecStart=/antigo/BorvanService\n");
-  TGerenciadorSystemd gerenciador(Unidades(), Systemctl());
+  THospedeiroSystemd gerenciador(Unidades(), Systemctl());
 
   gerenciador.Instalar(Configuracao());
 
@@ -241,7 +240,7 @@ TEST_F(SystemdTeste, InstalarFalhaNoPassoDoSystemctl) {
     SCOPED_TRACE(caso.FalharEm);
     std::filesystem::remove(FTemp.Arquivo("chamadas"));
     CriarSystemctl(caso.FalharEm);
-    TGerenciadorSystemd gerenciador(Unidades(), Systemctl());
+    THospedeiroSystemd gerenciador(Unidades(), Systemctl());
     try {
       gerenciador.Instalar(Configuracao());
       ADD_FAILURE() << "Instalar did not throw";
@@ -257,7 +256,7 @@ TEST_F(SystemdTeste, InstalarFalhaNoPassoDoSystemctl) {
 
 TEST_F(SystemdTeste, SystemctlQueNaoExecutaEhUmErro) {
   for (std::string comando : {FTemp.Arquivo("bin/nao-existe"), std::string("borvan-comando-que-nao-existe")}) {
-    TGerenciadorSystemd gerenciador(Unidades(), comando);
+    THospedeiroSystemd gerenciador(Unidades(), comando);
     try {
       gerenciador.Instalar(Configuracao());
       ADD_FAILURE() << "Instalar did not throw with " << comando;
@@ -268,13 +267,13 @@ TEST_F(SystemdTeste, SystemctlQueNaoExecutaEhUmErro) {
   }
   // Not executable: found, but exec fails.
   ASSERT_EQ(::chmod(Systemctl().c_str(), 0644), 0);
-  TGerenciadorSystemd gerenciador(Unidades(), Systemctl());
+  THospedeiroSystemd gerenciador(Unidades(), Systemctl());
   EXPECT_THROW(gerenciador.Instalar(Configuracao()), EBorvanErro);
 }
 
 TEST_F(SystemdTeste, SystemctlSemBarraEhProcuradoNoPath) {
   TVariavelAmbiente path("PATH", BinDir() + ":/usr/bin:/bin");
-  TGerenciadorSystemd gerenciador(Unidades(), "systemctl");
+  THospedeiroSystemd gerenciador(Unidades(), "systemctl");
 
   gerenciador.Instalar(Configuracao());
   gerenciador.Desinstalar("BorvanSistemas");
@@ -285,16 +284,16 @@ TEST_F(SystemdTeste, SystemctlSemBarraEhProcuradoNoPath) {
 
 TEST_F(SystemdTeste, DesinstalarDesabilitaRemoveERecarrega) {
   GravarArquivo(ArquivoUnidade(), "[Unit]\n");
-  TGerenciadorSystemd gerenciador(Unidades(), Systemctl());
+  THospedeiroSystemd gerenciador(Unidades(), Systemctl());
 
   gerenciador.Desinstalar("BorvanSistemas");
 
-  EXPECT_FALSE(ArquivoExiste(ArquivoUnidade()));
+  EXPECT_FALSE(std::filesystem::exists(ArquivoUnidade()));
   EXPECT_EQ(Chamadas(), (std::vector<std::string>{"disable BorvanSistemas.service", "daemon-reload"}));
 }
 
 TEST_F(SystemdTeste, DesinstalarSemUnidadeNaoChamaOSystemctl) {
-  TGerenciadorSystemd gerenciador(Unidades(), Systemctl());
+  THospedeiroSystemd gerenciador(Unidades(), Systemctl());
   try {
     gerenciador.Desinstalar("BorvanSistemas");
     ADD_FAILURE() << "Desinstalar did not throw";
@@ -308,16 +307,16 @@ TEST_F(SystemdTeste, DesinstalarQueNaoDesabilitaMantemAUnidade) {
   // Removing the file anyway would leave the target's link to it dangling.
   GravarArquivo(ArquivoUnidade(), "[Unit]\n");
   CriarSystemctl("disable");
-  TGerenciadorSystemd gerenciador(Unidades(), Systemctl());
+  THospedeiroSystemd gerenciador(Unidades(), Systemctl());
 
   EXPECT_THROW(gerenciador.Desinstalar("BorvanSistemas"), EBorvanErro);
 
-  EXPECT_TRUE(ArquivoExiste(ArquivoUnidade()));
+  EXPECT_TRUE(std::filesystem::exists(ArquivoUnidade()));
   EXPECT_EQ(Chamadas(), (std::vector<std::string>{"disable BorvanSistemas.service"}));
 }
 
 TEST_F(SystemdTeste, NomeQueSairiaDoDiretorioEhRecusado) {
-  TGerenciadorSystemd gerenciador(Unidades(), Systemctl());
+  THospedeiroSystemd gerenciador(Unidades(), Systemctl());
   for (const char* nome : {"", "../BorvanSistemas", "a/b", ".."}) {
     TConfiguracaoServico configuracao = Configuracao();
     configuracao.Nome = nome;
@@ -325,7 +324,7 @@ TEST_F(SystemdTeste, NomeQueSairiaDoDiretorioEhRecusado) {
     EXPECT_THROW(gerenciador.Desinstalar(nome), EBorvanErro) << nome;
   }
   EXPECT_TRUE(Chamadas().empty());
-  EXPECT_FALSE(ArquivoExiste(FTemp.Arquivo("BorvanSistemas.service")));
+  EXPECT_FALSE(std::filesystem::exists(FTemp.Arquivo("BorvanSistemas.service")));
 }
 
 // Receives what the service sends to systemd's notification socket.
@@ -338,7 +337,8 @@ class TSocketNotificacao {
     ACaminho.copy(endereco.sun_path, sizeof(endereco.sun_path) - 1);
     if (FFd < 0 || ::bind(FFd, reinterpret_cast<sockaddr*>(&endereco), sizeof(endereco)) != 0)
       throw std::runtime_error("notification socket");
-    timeval espera{2, 0};
+    // Everything was sent before the test reads: a short wait is enough.
+    timeval espera{0, 300000};
     ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof(espera));
   }
   ~TSocketNotificacao() { ::close(FFd); }
@@ -355,33 +355,67 @@ class TSocketNotificacao {
   int FFd = -1;
 };
 
-TEST(NotificacaoSystemd, MensagensChegamAoSystemdNumaLinhaCada) {
+// A service whose start and cycles do what the test says, and tell it.
+class TServicoFalso : public TServicoHospedado {
+ public:
+  TServicoFalso(bool APartida, std::vector<std::string> AStatus, long ACiclos)
+      : FPartida(APartida), FStatus(std::move(AStatus)), FCiclos(ACiclos) {}
+  bool Iniciar() override {
+    Chamadas.push_back("Iniciar");
+    return FPartida;
+  }
+  void Ciclo() override {
+    Chamadas.push_back("Ciclo");
+    ++FIndice;
+  }
+  std::string Status() override { return FStatus.at(FIndice); }
+  TTemporizacao Temporizacao() override { return {1, FCiclos}; }
+
+  std::vector<std::string> Chamadas;
+
+ private:
+  bool FPartida;
+  std::vector<std::string> FStatus;
+  long FCiclos;
+  size_t FIndice = 0;
+};
+
+TEST(HospedeiroSystemd, ContaAoSystemdCadaEstadoNumaLinha) {
   TDiretorioTemporario temp;
   std::string caminho = temp.Arquivo("notify");
   TSocketNotificacao socket(caminho);
   TVariavelAmbiente notify("NOTIFY_SOCKET", caminho);
-  TGerenciadorSystemd gerenciador;
-
-  gerenciador.NotificarPronto();
-  EXPECT_EQ(socket.Receber(), "READY=1");
-  gerenciador.NotificarStatus("Sincronizando Quenda");
-  EXPECT_EQ(socket.Receber(), "STATUS=Sincronizando Quenda");
   // An error text from a cloud must not smuggle in another assignment.
-  gerenciador.NotificarStatus("{\"erro\":\"x\"}\nSTOPPING=1\r\nREADY=1");
+  TServicoFalso servico(true, {"Em execução", "{\"erro\":\"x\"}\nSTOPPING=1\r\nREADY=1", "Último ciclo concluído"}, 2);
+
+  EXPECT_EQ(THospedeiroSystemd().Executar(servico), 0);
+
+  EXPECT_EQ(servico.Chamadas, (std::vector<std::string>{"Iniciar", "Ciclo", "Ciclo"}));
+  EXPECT_EQ(socket.Receber(), "READY=1");
+  EXPECT_EQ(socket.Receber(), "STATUS=Em execução");
   EXPECT_EQ(socket.Receber(), "STATUS={\"erro\":\"x\"} STOPPING=1  READY=1");
-  gerenciador.NotificarParando();
+  EXPECT_EQ(socket.Receber(), "STATUS=Último ciclo concluído");
   EXPECT_EQ(socket.Receber(), "STOPPING=1");
 }
 
-TEST(NotificacaoSystemd, ForaDoSystemdNadaAcontece) {
+TEST(HospedeiroSystemd, PartidaQueFalhaNaoDizProntoNemCicla) {
+  TDiretorioTemporario temp;
+  std::string caminho = temp.Arquivo("notify");
+  TSocketNotificacao socket(caminho);
+  TVariavelAmbiente notify("NOTIFY_SOCKET", caminho);
+  TServicoFalso servico(false, {""}, 1);
+
+  EXPECT_NE(THospedeiroSystemd().Executar(servico), 0);
+
+  EXPECT_EQ(servico.Chamadas, std::vector<std::string>{"Iniciar"});
+  EXPECT_EQ(socket.Receber(), "<nada>");
+}
+
+TEST(HospedeiroSystemd, ForaDoSystemdNadaAcontece) {
   TVariavelAmbiente notify("NOTIFY_SOCKET", "");
   ::unsetenv("NOTIFY_SOCKET");
-  TGerenciadorSystemd gerenciador;
-  EXPECT_NO_THROW({
-    gerenciador.NotificarPronto();
-    gerenciador.NotificarStatus("parado");
-    gerenciador.NotificarParando();
-  });
+  TServicoFalso servico(true, {"parado", "parado"}, 1);
+  EXPECT_EQ(THospedeiroSystemd().Executar(servico), 0);
 }
 
 }  // namespace

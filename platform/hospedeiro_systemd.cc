@@ -1,4 +1,5 @@
-// The systemd service manager: the unit file, systemctl and sd_notify.
+// The systemd host: the unit file and systemctl for the registration,
+// SIGTERM/SIGINT as the stop request, sd_notify for the state reports.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,9 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ambiente.h"
-#include "platform/servico.h"
-#include "support/erros.h"
+#include "base/erros.h"
+#include "platform/descritor_linux.h"
+#include "platform/hospedeiro_systemd.h"
+#include "platform/parada.h"
+#include "platform/plataforma.h"
 
 namespace borvan {
 
@@ -77,33 +80,6 @@ void ValidarNome(const std::string& ANome) {
     throw EBorvanErro("Nome de serviço inválido: " + ANome);
 }
 
-// Owns a file descriptor.
-class TDescritor {
- public:
-  explicit TDescritor(int AFd = -1) : FFd(AFd) {}
-  ~TDescritor() { Fechar(); }
-  TDescritor(const TDescritor&) = delete;
-  TDescritor& operator=(const TDescritor&) = delete;
-  int Fd() const { return FFd; }
-  void Redefinir(int AFd) {
-    Fechar();
-    FFd = AFd;
-  }
-  // Gives up ownership without closing.
-  int Liberar() {
-    int fd = FFd;
-    FFd = -1;
-    return fd;
-  }
-  void Fechar() {
-    if (FFd >= 0) ::close(FFd);
-    FFd = -1;
-  }
-
- private:
-  int FFd;
-};
-
 struct TPipe {
   TDescritor Leitura;
   TDescritor Escrita;
@@ -140,7 +116,7 @@ std::string SemEspacosFinais(std::string ATexto) {
 // has no "/"), its standard input from /dev/null and its output captured.
 // Throws EBorvanErro when it cannot be run or does not exit with 0; the
 // message carries what the command wrote.
-void Executar(const std::string& AComando, const std::vector<std::string>& AArgumentos) {
+void ExecutarComando(const std::string& AComando, const std::vector<std::string>& AArgumentos) {
   std::string linha = AComando;
   for (const std::string& argumento : AArgumentos) linha += " " + argumento;
 
@@ -230,26 +206,50 @@ void GravarAtomicamente(const std::string& ACaminho, const std::string& AConteud
   if (::rename(temporario.c_str(), ACaminho.c_str()) != 0) falhar(errno);
 }
 
+bool Existe(const std::string& ACaminho) {
+  struct stat info {};
+  return ::stat(ACaminho.c_str(), &info) == 0;
+}
+
 }  // namespace
 
 std::string EscolherUnidadeFirebird(const std::vector<std::string>& ADiretorios) {
   for (const char* unidade : KUnidadesFirebird)
     for (const std::string& diretorio : ADiretorios)
-      if (ArquivoExiste(diretorio + "/" + unidade)) return unidade;
+      if (Existe(diretorio + "/" + unidade)) return unidade;
   return KUnidadePadraoFirebird;
 }
 
-TGerenciadorSystemd::TGerenciadorSystemd(std::string ADiretorioUnidades, std::string AComandoSystemctl)
+THospedeiroSystemd::THospedeiroSystemd(std::string ADiretorioUnidades, std::string AComandoSystemctl)
     : FDiretorioUnidades(std::move(ADiretorioUnidades)), FComandoSystemctl(std::move(AComandoSystemctl)) {}
 
-std::string TGerenciadorSystemd::UnidadeFirebird() const {
+int THospedeiroSystemd::Executar(TServicoHospedado& AServico) {
+  // From here on a stop request waits for the end of the start sequence or
+  // of the running cycle.
+  TEsperaParada parada;
+  if (!AServico.Iniciar()) return 1;
+  sd_notify(0, "READY=1");
+  NotificarStatus(AServico.Status());
+
+  const TTemporizacao tempo = AServico.Temporizacao();
+  long ciclos = 0;
+  while (!parada.Esperar(tempo.IntervaloMs)) {
+    AServico.Ciclo();
+    NotificarStatus(AServico.Status());
+    if (tempo.CiclosMaximos > 0 && ++ciclos >= tempo.CiclosMaximos) break;
+  }
+  sd_notify(0, "STOPPING=1");
+  return 0;
+}
+
+std::string THospedeiroSystemd::UnidadeFirebird() const {
   std::vector<std::string> diretorios{FDiretorioUnidades};
   for (const char* diretorio : KDiretoriosSistema)
     if (diretorio != FDiretorioUnidades) diretorios.push_back(diretorio);
   return EscolherUnidadeFirebird(diretorios);
 }
 
-std::string TGerenciadorSystemd::TextoUnidade(const TConfiguracaoServico& AConfiguracao) const {
+std::string THospedeiroSystemd::TextoUnidade(const TConfiguracaoServico& AConfiguracao) const {
   std::string firebird = UnidadeFirebird();
   std::string texto;
   texto += "[Unit]\n";
@@ -269,37 +269,37 @@ std::string TGerenciadorSystemd::TextoUnidade(const TConfiguracaoServico& AConfi
   return texto;
 }
 
-void TGerenciadorSystemd::Instalar(const TConfiguracaoServico& AConfiguracao) {
+void THospedeiroSystemd::Instalar(const TConfiguracaoServico& AConfiguracao) {
   ValidarNome(AConfiguracao.Nome);
   std::string unidade = AConfiguracao.Nome + ".service";
   GravarAtomicamente(FDiretorioUnidades + "/" + unidade, TextoUnidade(AConfiguracao));
-  Executar(FComandoSystemctl, {"daemon-reload"});
-  Executar(FComandoSystemctl, {"enable", unidade});
+  ExecutarComando(FComandoSystemctl, {"daemon-reload"});
+  ExecutarComando(FComandoSystemctl, {"enable", unidade});
 }
 
-void TGerenciadorSystemd::Desinstalar(const std::string& ANome) {
+void THospedeiroSystemd::Desinstalar(const std::string& ANome) {
   ValidarNome(ANome);
   std::string unidade = ANome + ".service";
   std::string caminho = FDiretorioUnidades + "/" + unidade;
-  if (!ArquivoExiste(caminho))
+  if (!Existe(caminho))
     throw EBorvanErro("O serviço " + ANome + " não está instalado (" + caminho + " não existe).");
   // A unit that could not be disabled keeps its file, so no dangling
   // links to it are left behind.
-  Executar(FComandoSystemctl, {"disable", unidade});
+  ExecutarComando(FComandoSystemctl, {"disable", unidade});
   if (::unlink(caminho.c_str()) != 0 && errno != ENOENT)
     throw EBorvanErro("Não foi possível remover " + caminho + ": " + std::strerror(errno));
-  Executar(FComandoSystemctl, {"daemon-reload"});
+  ExecutarComando(FComandoSystemctl, {"daemon-reload"});
 }
 
-void TGerenciadorSystemd::NotificarPronto() { sd_notify(0, "READY=1"); }
-
-void TGerenciadorSystemd::NotificarParando() { sd_notify(0, "STOPPING=1"); }
-
-void TGerenciadorSystemd::NotificarStatus(const std::string& ATexto) {
+void THospedeiroSystemd::NotificarStatus(const std::string& ATexto) {
   // The text may carry a cloud's answer; a line break in it would start
   // another assignment of the notification protocol.
   std::string mensagem = "STATUS=" + UmaLinha(ATexto);
   sd_notify(0, mensagem.c_str());
+}
+
+std::unique_ptr<THospedeiroServico> CriarHospedeiro(TAmbiente&) {
+  return std::make_unique<THospedeiroSystemd>();
 }
 
 }  // namespace borvan

@@ -34,4 +34,11 @@ class EAbortSilencioso : public EBorvanErro {
   EAbortSilencioso() : EBorvanErro("Operation aborted") {}
 };
 
+// The failure of a file operation, in the words of every platform:
+// "Não foi possível <AAcao> o arquivo "<ACaminho>": <ARazao>".
+inline EBorvanErro ErroArquivo(const std::string& AAcao, const std::string& ACaminho,
+                               const std::string& ARazao) {
+  return EBorvanErro("Não foi possível " + AAcao + " o arquivo \"" + ACaminho + "\": " + ARazao);
+}
+
 }  // namespace borvan
