@@ -2,10 +2,13 @@
 
 #include <vector>
 
+#include "platform/firebird.h"
+
 namespace borvan::fb {
 
 Firebird::IMaster* Mestre() {
-  static Firebird::IMaster* const mestre = Firebird::fb_get_master_interface();
+  // A library that could not be loaded is tried again at the next use.
+  static Firebird::IMaster* const mestre = MestreFirebird();
   return mestre;
 }
 

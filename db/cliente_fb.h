@@ -12,6 +12,8 @@
 
 namespace borvan::fb {
 
+// The client library's master interface (platform/firebird.h); throws
+// EBancoDados when the library cannot be loaded.
 Firebird::IMaster* Mestre();
 Firebird::IUtil* Util();
 

@@ -20,10 +20,10 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$JOBS"
-(cd build && ctest --output-on-failure)
+(cd build && ctest -j"$JOBS" --output-on-failure)
 
 if [ "$SANITIZADORES" = 1 ]; then
   cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DBORVAN_SANITIZE=ON
   cmake --build build-san -j"$JOBS"
-  (cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure)
+  (cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j"$JOBS" --output-on-failure)
 fi
