@@ -69,7 +69,7 @@ STUB
   chamadas() { paste -sd'|' "$SYSTEMCTL_REGISTRO"; }
   # dpkg removes the package's own files before postrm.
   remover_arquivos_do_pacote() {
-    rm -f /opt/borvan/BorvanService /opt/borvan/NuvemLocal /opt/borvan/ConnectionDefs.ini.example
+    rm -f /opt/borvan/BorvanService /opt/borvan/ConnectionDefs.ini.example
   }
 
   # The packaged executable registers the unit the administrator expects.
@@ -228,7 +228,7 @@ DESCRICAO=$(campo Description)
 DEPENDE=$(campo Depends)
 PACOTES_DEPENDE=$(tr ',|' '\n\n' <<<"$DEPENDE" | sed 's/^ *//; s/[ (:].*//')
 MULTIARCH=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
-for binario in "$RAIZ"/opt/borvan/BorvanService "$RAIZ"/opt/borvan/NuvemLocal; do
+for binario in "$RAIZ"/opt/borvan/BorvanService; do
   for biblioteca in $(readelf -d "$binario" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     dono=$(dpkg -S "*/$MULTIARCH/$biblioteca" 2>/dev/null | head -1 | sed 's/[:,].*//')
     if [ -z "$dono" ]; then
@@ -250,13 +250,12 @@ diff -u <(cat <<'EOF'
 -rw-r--r-- root/root ./usr/share/lintian/overrides/borvan-service
 -rw-r--r-- root/root ./usr/share/man/man8/BorvanService.8.gz
 -rwxr-xr-x root/root ./opt/borvan/BorvanService
--rwxr-xr-x root/root ./opt/borvan/NuvemLocal
 EOF
 ) <(dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {print $1, $2, $6}' | sort) >"$TRABALHO/lista.diff" ||
   falha "lista de arquivos do pacote:"$'\n'"$(cat "$TRABALHO/lista.diff")"
 dpkg-deb -c "$DEB" | awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root") {print}' >"$TRABALHO/dirs"
 [ ! -s "$TRABALHO/dirs" ] || falha "diretórios fora de 0755 root/root: $(cat "$TRABALHO/dirs")"
-for binario in BorvanService NuvemLocal; do
+for binario in BorvanService; do
   if readelf -S "$RAIZ/opt/borvan/$binario" | grep -q '\.debug_info'; then
     falha "$binario não foi despojado dos símbolos de depuração"
   fi
