@@ -34,6 +34,38 @@ const char* const KUnidadesFirebird[] = {
     "firebird.service",    "firebird-superserver.service", "firebird-classic.service",
 };
 
+// Everything that confines the service besides its own directory.
+const char* const KSandbox[] = {
+    "ProtectHome=yes",
+    "PrivateTmp=yes",
+    "PrivateDevices=yes",
+    "DevicePolicy=closed",
+    "PrivateMounts=yes",
+    "NoNewPrivileges=yes",
+    "CapabilityBoundingSet=",
+    "AmbientCapabilities=",
+    "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK",
+    "RestrictNamespaces=yes",
+    "RestrictRealtime=yes",
+    "RestrictSUIDSGID=yes",
+    "LockPersonality=yes",
+    "MemoryDenyWriteExecute=yes",
+    "ProtectKernelTunables=yes",
+    "ProtectKernelModules=yes",
+    "ProtectKernelLogs=yes",
+    "ProtectControlGroups=yes",
+    "ProtectClock=yes",
+    "ProtectHostname=yes",
+    "ProtectProc=invisible",
+    "ProcSubset=pid",
+    "KeyringMode=private",
+    "RemoveIPC=yes",
+    "SystemCallArchitectures=native",
+    "SystemCallFilter=@system-service",
+    "SystemCallFilter=~@privileged @resources",
+    "SystemCallErrorNumber=EPERM",
+};
+
 const char* const KDiretoriosSistema[] = {
     "/etc/systemd/system",
     "/run/systemd/system",
@@ -58,21 +90,27 @@ std::string UmaLinha(std::string ATexto) {
   return ATexto;
 }
 
-// The executable as the first word of ExecStart=. systemd refuses
-// executable names with quotes, backslashes or control characters, and
-// "$" would be taken for a variable; blanks are kept inside double quotes.
-std::string ComandoExecStart(const std::string& AExecutavel) {
-  if (AExecutavel.empty() || AExecutavel[0] != '/')
-    throw EBorvanErro("O caminho do executável não é absoluto: " + UmaLinha(AExecutavel));
+// A path as systemd reads it in ExecStart= and ReadWritePaths=. systemd
+// refuses executable names with quotes, backslashes or control
+// characters, and "$" would be taken for a variable; blanks are kept
+// inside double quotes.
+std::string CaminhoNaUnidade(const std::string& ACaminho) {
+  if (ACaminho.empty() || ACaminho[0] != '/')
+    throw EBorvanErro("O caminho do executável não é absoluto: " + UmaLinha(ACaminho));
   bool precisaAspas = false;
-  for (unsigned char c : AExecutavel) {
+  for (unsigned char c : ACaminho) {
     if (c < 0x20 || c == 0x7f || c == '"' || c == '\'' || c == '\\' || c == '$')
       throw EBorvanErro("O caminho do executável contém caracteres que o systemd não aceita: " +
-                        UmaLinha(AExecutavel));
+                        UmaLinha(ACaminho));
     if (c == ' ' || c == ';') precisaAspas = true;
   }
-  std::string caminho = EscaparEspecificadores(AExecutavel);
+  std::string caminho = EscaparEspecificadores(ACaminho);
   return precisaAspas ? "\"" + caminho + "\"" : caminho;
+}
+
+std::string DiretorioDe(const std::string& ACaminho) {
+  const size_t barra = ACaminho.rfind('/');
+  return barra == 0 ? "/" : ACaminho.substr(0, barra);
 }
 
 void ValidarNome(const std::string& ANome) {
@@ -260,9 +298,18 @@ std::string THospedeiroSystemd::TextoUnidade(const TConfiguracaoServico& AConfig
   texto += "\n";
   texto += "[Service]\n";
   texto += "Type=notify\n";
-  texto += "ExecStart=" + ComandoExecStart(AConfiguracao.Executavel) + "\n";
+  texto += "ExecStart=" + CaminhoNaUnidade(AConfiguracao.Executavel) + "\n";
   // The local system account.
   texto += "User=root\n";
+  // The log holds business data: readable by root's group at most.
+  texto += "UMask=0027\n";
+  // Root without privileges: the system read-only but for the directory
+  // the service writes its log in, nothing of other users, devices,
+  // kernel or clock, and only the calls and sockets a database client
+  // and an HTTPS client make (netlink: the machine's own addresses).
+  texto += "ProtectSystem=strict\n";
+  texto += "ReadWritePaths=" + CaminhoNaUnidade(DiretorioDe(AConfiguracao.Executavel)) + "\n";
+  for (const char* linha : KSandbox) texto += std::string(linha) + "\n";
   texto += "\n";
   texto += "[Install]\n";
   texto += "WantedBy=multi-user.target\n";

@@ -111,32 +111,70 @@ TEST(UnidadeSystemd, TextoCompletoComDescricaoAcimaDeDescription) {
       "Type=notify",
       "ExecStart=/opt/borvan/BorvanService",
       "User=root",
+      "UMask=0027",
+      "ProtectSystem=strict",
+      "ReadWritePaths=/opt/borvan",
+      "ProtectHome=yes",
+      "PrivateTmp=yes",
+      "PrivateDevices=yes",
+      "DevicePolicy=closed",
+      "PrivateMounts=yes",
+      "NoNewPrivileges=yes",
+      "CapabilityBoundingSet=",
+      "AmbientCapabilities=",
+      "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK",
+      "RestrictNamespaces=yes",
+      "RestrictRealtime=yes",
+      "RestrictSUIDSGID=yes",
+      "LockPersonality=yes",
+      "MemoryDenyWriteExecute=yes",
+      "ProtectKernelTunables=yes",
+      "ProtectKernelModules=yes",
+      "ProtectKernelLogs=yes",
+      "ProtectControlGroups=yes",
+      "ProtectClock=yes",
+      "ProtectHostname=yes",
+      "ProtectProc=invisible",
+      "ProcSubset=pid",
+      "KeyringMode=private",
+      "RemoveIPC=yes",
+      "SystemCallArchitectures=native",
+      "SystemCallFilter=@system-service",
+      "SystemCallFilter=~@privileged @resources",
+      "SystemCallErrorNumber=EPERM",
       "",
       "[Install]",
       "WantedBy=multi-user.target",
   };
   EXPECT_EQ(Linhas(gerenciador.TextoUnidade(Configuracao())), esperado);
+  // Never a restart of its own: an administrator may add recovery.
+  EXPECT_EQ(gerenciador.TextoUnidade(Configuracao()).find("Restart"), std::string::npos);
   EXPECT_EQ(firebird.rfind("firebird", 0), 0u) << firebird;
 }
 
-TEST(UnidadeSystemd, ExecStartEscapadoComoOSystemdLe) {
+TEST(UnidadeSystemd, CaminhosEscapadosComoOSystemdLe) {
   struct TCaso {
     std::string Executavel;
     std::string ExecStart;
+    std::string ReadWritePaths;
   };
   const TCaso casos[] = {
-      {"/opt/borvan/BorvanService", "ExecStart=/opt/borvan/BorvanService"},
-      {"/opt/Borvan Sistemas/BorvanService", "ExecStart=\"/opt/Borvan Sistemas/BorvanService\""},
-      {"/opt/a;b/BorvanService", "ExecStart=\"/opt/a;b/BorvanService\""},
+      {"/opt/borvan/BorvanService", "ExecStart=/opt/borvan/BorvanService", "ReadWritePaths=/opt/borvan"},
+      {"/opt/Borvan Sistemas/BorvanService", "ExecStart=\"/opt/Borvan Sistemas/BorvanService\"",
+       "ReadWritePaths=\"/opt/Borvan Sistemas\""},
+      {"/opt/a;b/BorvanService", "ExecStart=\"/opt/a;b/BorvanService\"", "ReadWritePaths=\"/opt/a;b\""},
       // "%" would be taken for a specifier, even inside quotes.
-      {"/opt/100%/BorvanService", "ExecStart=/opt/100%%/BorvanService"},
-      {"/opt/100% a/BorvanService", "ExecStart=\"/opt/100%% a/BorvanService\""},
-      {"/opt/serviço/BorvanService", "ExecStart=/opt/serviço/BorvanService"},
+      {"/opt/100%/BorvanService", "ExecStart=/opt/100%%/BorvanService", "ReadWritePaths=/opt/100%%"},
+      {"/opt/100% a/BorvanService", "ExecStart=\"/opt/100%% a/BorvanService\"",
+       "ReadWritePaths=\"/opt/100%% a\""},
+      {"/opt/serviço/BorvanService", "ExecStart=/opt/serviço/BorvanService", "ReadWritePaths=/opt/serviço"},
+      {"/BorvanService", "ExecStart=/BorvanService", "ReadWritePaths=/"},
   };
   THospedeiroSystemd gerenciador;
   for (const TCaso& caso : casos) {
     std::vector<std::string> linhas = Linhas(gerenciador.TextoUnidade(Configuracao(caso.Executavel)));
     EXPECT_EQ(std::count(linhas.begin(), linhas.end(), caso.ExecStart), 1) << caso.Executavel;
+    EXPECT_EQ(std::count(linhas.begin(), linhas.end(), caso.ReadWritePaths), 1) << caso.Executavel;
   }
 }
 
@@ -171,6 +209,26 @@ TEST(UnidadeSystemd, OSystemdAceitaAUnidade) {
   int estado = ::pclose(processo);
   EXPECT_EQ(estado, 0) << mensagens;
   EXPECT_EQ(mensagens.find("BorvanSistemas.service:"), std::string::npos) << mensagens;
+}
+
+// systemd's own judgement of the confinement: an exposure of at most 3.0
+// out of 10.
+TEST(UnidadeSystemd, ExposicaoSegundoOSystemdNoMaximo3) {
+  if (!std::filesystem::exists("/usr/bin/systemd-analyze")) GTEST_SKIP() << "systemd-analyze not installed";
+  TDiretorioTemporario temp;
+  std::string executavel = temp.Arquivo("BorvanService");
+  std::filesystem::copy_file("/bin/true", executavel);
+  std::string unidade = temp.Arquivo("BorvanSistemas.service");
+  GravarArquivo(unidade, THospedeiroSystemd().TextoUnidade(Configuracao(executavel)));
+
+  std::string comando = "systemd-analyze security --offline=true --threshold=30 '" + unidade + "' 2>&1";
+  FILE* processo = ::popen(comando.c_str(), "r");
+  ASSERT_NE(processo, nullptr);
+  std::string mensagens;
+  char bloco[512];
+  while (size_t lidos = std::fread(bloco, 1, sizeof(bloco), processo)) mensagens.append(bloco, lidos);
+  EXPECT_EQ(::pclose(processo), 0) << mensagens;
+  EXPECT_NE(mensagens.find("Overall exposure level"), std::string::npos) << mensagens;
 }
 
 TEST(UnidadeSystemd, EscolheAUnidadeFirebirdInstalada) {

@@ -13,7 +13,7 @@ PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   libcurl4-openssl-dev libsystemd-dev
   libgtest-dev libgmock-dev googletest libcpp-httplib-dev nlohmann-json3-dev
-  faketime procps iproute2 ca-certificates
+  faketime procps iproute2 ca-certificates systemd
   dpkg-dev lintian
 )
 SYSDBA_PASSWORD=quillfern
