@@ -16,6 +16,11 @@ set(FIREBIRD_INCLUDE_DIR ${CMAKE_BINARY_DIR}/firebird-include)
 file(COPY ${BORVAN_FIREBIRD_HEADERS}/firebird ${BORVAN_FIREBIRD_HEADERS}/ibase.h ${BORVAN_FIREBIRD_HEADERS}/iberror.h
      DESTINATION ${FIREBIRD_INCLUDE_DIR})
 
+# The Firebird client the tests load and the installer ships.
+set(BORVAN_FBCLIENT_DLL ${CMAKE_SOURCE_DIR}/../shared/windows/fbclient.dll CACHE FILEPATH
+    "fbclient.dll for Windows (Firebird 3 client)")
+get_filename_component(BORVAN_FBCLIENT_DLL_ABSOLUTO ${BORVAN_FBCLIENT_DLL} ABSOLUTE)
+
 set(BORVAN_VERSAO_PRODUTO "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
 set(BORVAN_VERSAO_PRODUTO_VIRGULAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0")
 

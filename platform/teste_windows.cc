@@ -263,6 +263,18 @@ int ExecutarFilhoAmbiente() {
   }
 }
 
+int SegurarArquivo(const std::wstring& ACaminho, DWORD AMilissegundos) {
+  THandle arquivo = HandleArquivo(::CreateFileW(ACaminho.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!arquivo) {
+    std::cout << "erro=" << MensagemSistema(::GetLastError()) << std::endl;
+    return 1;
+  }
+  std::cout << "segurando" << std::endl;
+  ::Sleep(AMilissegundos);
+  return 0;
+}
+
 namespace {
 
 // The service of the host tests: it records what the host asks of it in

@@ -92,6 +92,10 @@ int PortaFechada();
 // Child modes, chosen by main before the tests run.
 // "--ambiente-filho": the program's view of its own directory, printed.
 int ExecutarFilhoAmbiente();
+// "--segurar-arquivo CAMINHO MS": holds the file open without sharing for
+// MS milliseconds (what an editor or a backup would do to the log); says
+// "segurando" on standard output once it holds it.
+int SegurarArquivo(const std::wstring& ACaminho, DWORD AMilissegundos);
 // The executable copied as KNomeServico runs as a service for the tests.
 inline constexpr const wchar_t* KNomeServico = L"servico_teste.exe";
 int ExecutarServicoTeste();

@@ -1,6 +1,11 @@
 // The Windows platform tests, and the child modes the tests start this
 // same executable in.
+#include <windows.h>
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
+
+#include <cwchar>
 
 #include <string>
 
@@ -9,6 +14,14 @@
 int main(int argc, char** argv) {
   using namespace borvan::teste;
   if (argc >= 2 && std::string(argv[1]) == "--ambiente-filho") return ExecutarFilhoAmbiente();
+  if (argc == 4 && std::string(argv[1]) == "--segurar-arquivo") {
+    // The path in UTF-16: the narrow arguments lose what the code page lacks.
+    int quantidade = 0;
+    wchar_t** largos = ::CommandLineToArgvW(::GetCommandLineW(), &quantidade);
+    const int codigo = quantidade == 4 ? SegurarArquivo(largos[2], std::wcstoul(largos[3], nullptr, 10)) : 2;
+    ::LocalFree(largos);
+    return codigo;
+  }
   if (ExecutavelDoTeste().filename() == KNomeServico) return ExecutarServicoTeste();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

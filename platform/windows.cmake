@@ -14,11 +14,6 @@ target_link_libraries(borvan_platform PUBLIC borvan_base winhttp version iphlpap
 configure_file(versao_windows.rc.in ${CMAKE_CURRENT_BINARY_DIR}/versao_windows.rc @ONLY)
 add_library(borvan_versao OBJECT ${CMAKE_CURRENT_BINARY_DIR}/versao_windows.rc)
 
-# The Firebird client the tests load and the installer may ship.
-set(BORVAN_FBCLIENT_DLL ${CMAKE_SOURCE_DIR}/../shared/windows/fbclient.dll CACHE FILEPATH
-    "fbclient.dll for Windows (Firebird 3 client)")
-get_filename_component(BORVAN_FBCLIENT_DLL_ABSOLUTO ${BORVAN_FBCLIENT_DLL} ABSOLUTE)
-
 # wine's service manager starts one service at a time: the tests that
 # register and start services take turns, and so do the rest, for brevity.
 borvan_teste_windows(platform_windows_test TRAVA borvan_scm_wine
@@ -26,6 +21,7 @@ borvan_teste_windows(platform_windows_test TRAVA borvan_scm_wine
           teste_windows.cc teste_windows_main.cc
   LIBS borvan_platform borvan_versao borvan_support borvan_db borvan_cloud)
 if(TARGET platform_windows_test)
+  target_link_libraries(platform_windows_test PRIVATE shell32)
   # Seen from wine, the Linux root is drive Z:.
   target_compile_definitions(platform_windows_test PRIVATE BORVAN_FBCLIENT_DLL="Z:${BORVAN_FBCLIENT_DLL_ABSOLUTO}")
 endif()
