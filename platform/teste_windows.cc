@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+#include <wincrypt.h>
 
 #include <chrono>
 #include <cstdio>
@@ -272,6 +273,40 @@ int SegurarArquivo(const std::wstring& ACaminho, DWORD AMilissegundos) {
   }
   std::cout << "segurando" << std::endl;
   ::Sleep(AMilissegundos);
+  return 0;
+}
+
+int Requisitar(const std::string& AUrl) {
+  try {
+    TRequisicaoHttp requisicao;
+    requisicao.Metodo = "GET";
+    requisicao.Url = AUrl;
+    requisicao.TempoLimiteMs = 20000;
+    const TRespostaHttp resposta = CriarFabricaHttp()->Criar()->Executar(requisicao);
+    std::cout << "codigo=" << resposta.Codigo << std::endl;
+    return 0;
+  } catch (const std::exception& erro) {
+    std::cout << "erro=" << erro.what() << std::endl;
+    return 1;
+  }
+}
+
+int ConfiarCertificado(const std::wstring& AArquivo) {
+  const std::string der = LerCompartilhado(AArquivo);
+  HCERTSTORE raizes = ::CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+  if (raizes == nullptr || der.empty()) {
+    std::cout << "erro=" << MensagemSistema(::GetLastError()) << std::endl;
+    return 1;
+  }
+  const BOOL adicionado = ::CertAddEncodedCertificateToStore(
+      raizes, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), static_cast<DWORD>(der.size()),
+      CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+  const DWORD erro = ::GetLastError();
+  ::CertCloseStore(raizes, 0);
+  if (!adicionado) {
+    std::cout << "erro=" << MensagemSistema(erro) << std::endl;
+    return 1;
+  }
   return 0;
 }
 

@@ -96,6 +96,12 @@ int ExecutarFilhoAmbiente();
 // MS milliseconds (what an editor or a backup would do to the log); says
 // "segurando" on standard output once it holds it.
 int SegurarArquivo(const std::wstring& ACaminho, DWORD AMilissegundos);
+// "--requisitar URL": one GET through the platform's HTTP client; prints
+// "codigo=N" or "erro=MESSAGE".
+int Requisitar(const std::string& AUrl);
+// "--confiar-certificado ARQUIVO": adds the DER certificate in ARQUIVO to
+// the machine's trusted roots (of a throw-away wine prefix).
+int ConfiarCertificado(const std::wstring& AArquivo);
 // The executable copied as KNomeServico runs as a service for the tests.
 inline constexpr const wchar_t* KNomeServico = L"servico_teste.exe";
 int ExecutarServicoTeste();

@@ -21,7 +21,7 @@ borvan_teste_windows(platform_windows_test TRAVA borvan_scm_wine
           teste_windows.cc teste_windows_main.cc
   LIBS borvan_platform borvan_versao borvan_support borvan_db borvan_cloud)
 if(TARGET platform_windows_test)
-  target_link_libraries(platform_windows_test PRIVATE shell32)
+  target_link_libraries(platform_windows_test PRIVATE shell32 crypt32)
   # Seen from wine, the Linux root is drive Z:.
   target_compile_definitions(platform_windows_test PRIVATE BORVAN_FBCLIENT_DLL="Z:${BORVAN_FBCLIENT_DLL_ABSOLUTO}")
 endif()

@@ -21,7 +21,9 @@ done
 # The Linux side first: its packages, the Firebird server the tests use.
 bash scripts/setup-env.sh
 
-PACOTES=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis googletest firebird-dev)
+# python3 and openssl: the TLS server of the end-to-end run.
+PACOTES=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis googletest firebird-dev
+         python3 openssl)
 faltam=()
 for p in "${PACOTES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltam+=("$p")

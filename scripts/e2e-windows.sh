@@ -167,6 +167,15 @@ conferir "as linhas do log são as do build Linux (partida e dois ciclos)" aguar
 conferir "os corpos recebidos pela nuvem são os do build Linux" aguardar 30 corpos_como_linux ||
   diff "$TRABALHO/linux.corpos" "$TRABALHO/windows.corpos" | head -20
 
+# The interval reached the service through its environment (else the
+# held-log check below would see no cycle at all): two cycles in a row,
+# each with its Lumio pass line, a few seconds apart at most.
+intervalo_curto() {
+  tr -d '\r' <"$DIR_WIN_UNIX/BorvanService.log" | grep 'INFO: NotificarServidorCloudLumio$' | tail -n 2 |
+    awk -F'[: ]' '{t[NR] = $1 * 3600 + $2 * 60 + $3} END {exit !(NR == 2 && t[2] - t[1] <= 3)}'
+}
+conferir "os ciclos seguem o intervalo dado no ambiente do serviço" aguardar 30 intervalo_curto
+
 # ---- the log held open by another process -----------------------------
 tamanho() { stat -c %s "$DIR_WIN_UNIX/BorvanService.log"; }
 SEGURAR_MS=$((INTERVALO_MS * 4 + 2000))
@@ -219,6 +228,35 @@ saida=$(tr -d '\r' <<<"$saida")
 conferir "partida pelo console: código de saída diferente de 0" test "$status" -ne 0
 conferir "partida pelo console: diz que é o gerenciador de serviços quem inicia" \
   grep -q "deve ser iniciado pelo gerenciador de serviços" <<<"$saida"
+
+# ---- TLS verified against the system's certificate store ---------------
+# A server of our own with a certificate for "localhost" that no authority
+# signed: refused until it is among the prefix's trusted roots, and then
+# refused still under a name it was not made for.
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -addext subjectAltName=DNS:localhost \
+  -keyout "$TRABALHO/chave.pem" -out "$TRABALHO/cert.pem" 2>/dev/null
+openssl x509 -in "$TRABALHO/cert.pem" -outform der -out "$TRABALHO/cert.der"
+(cd "$TRABALHO" && exec python3 -c '
+import http.server, ssl, sys
+servidor = http.server.HTTPServer(("127.0.0.1", 0), http.server.SimpleHTTPRequestHandler)
+contexto = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+contexto.load_cert_chain("cert.pem", "chave.pem")
+servidor.socket = contexto.wrap_socket(servidor.socket, server_side=True)
+print(servidor.server_address[1], flush=True)
+servidor.serve_forever()' </dev/null >"$TRABALHO/tls.porta" 2>/dev/null) &
+TLS_PID=$!
+aguardar 20 test -s "$TRABALHO/tls.porta" || true
+PORTA_TLS=$(head -n1 "$TRABALHO/tls.porta")
+requisitar() { wine "$AUXILIAR" --requisitar "$1" 2>&1 | tr -d '\r'; }
+conferir "TLS: certificado de autoridade desconhecida recusado" \
+  grep -q '^erro=REST request failed: ' <<<"$(requisitar "https://localhost:$PORTA_TLS/")"
+wine "$AUXILIAR" --confiar-certificado "Z:${TRABALHO//\//\\}\\cert.der" >/dev/null 2>&1
+conferir "TLS: aceito quando a raiz está no repositório do sistema" \
+  grep -q '^codigo=200$' <<<"$(requisitar "https://localhost:$PORTA_TLS/")"
+conferir "TLS: recusado sob um nome que o certificado não tem" \
+  grep -q '^erro=REST request failed: ' <<<"$(requisitar "https://127.0.0.1:$PORTA_TLS/")"
+kill "$TLS_PID" 2>/dev/null || true
+wait "$TLS_PID" 2>/dev/null || true
 
 # ---- the installer ----------------------------------------------------
 INSTALADOR=$(ls "$WIN"/BorvanService-*-setup.exe)
