@@ -22,10 +22,15 @@ Firebird::IMaster* MestreFirebird() {
   // (zlib1.dll, say) in its own directory.
   const std::wstring aoLado = DiretorioDe(CaminhoModulo()) + L"\\fbclient.dll";
   HMODULE biblioteca = ::LoadLibraryExW(aoLado.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  // When a library beside the executable is there but will not load (a
+  // 32-bit one, say), that is the reason worth telling.
+  DWORD erroAoLado = biblioteca == nullptr ? ::GetLastError() : 0;
+  if (erroAoLado != 0 && ::GetFileAttributesW(aoLado.c_str()) == INVALID_FILE_ATTRIBUTES) erroAoLado = 0;
   if (biblioteca == nullptr) biblioteca = ::LoadLibraryW(L"fbclient.dll");
   if (biblioteca == nullptr) {
+    const DWORD erro = erroAoLado != 0 ? erroAoLado : ::GetLastError();
     throw EBancoDados("Não foi possível carregar a biblioteca cliente do Firebird (fbclient.dll): " +
-                      MensagemSistema(::GetLastError()));
+                      MensagemSistema(erro));
   }
   using TObterMestre = Firebird::IMaster*(ISC_EXPORT*)();
   auto obter = reinterpret_cast<TObterMestre>(

@@ -45,11 +45,15 @@ TChaveRegistro ChaveServico(const std::string& ANome) {
   return TChaveRegistro(chave);
 }
 
-std::wstring ValorTexto(HKEY AChave, const wchar_t* ANome, DWORD ATipoEsperado = REG_SZ) {
+// A text value (REG_SZ, REG_EXPAND_SZ or REG_MULTI_SZ) with its NULs, as
+// stored; "(ausente)" when there is none.
+std::wstring ValorTexto(HKEY AChave, const wchar_t* ANome) {
   DWORD tipo = 0;
   DWORD tamanho = 0;
-  if (::RegQueryValueExW(AChave, ANome, nullptr, &tipo, nullptr, &tamanho) != ERROR_SUCCESS || tipo != ATipoEsperado)
+  if (::RegQueryValueExW(AChave, ANome, nullptr, &tipo, nullptr, &tamanho) != ERROR_SUCCESS ||
+      (tipo != REG_SZ && tipo != REG_EXPAND_SZ && tipo != REG_MULTI_SZ)) {
     return L"(ausente)";
+  }
   std::wstring valor(tamanho / sizeof(wchar_t), L'\0');
   ::RegQueryValueExW(AChave, ANome, nullptr, nullptr, reinterpret_cast<BYTE*>(valor.data()), &tamanho);
   return valor;
@@ -93,12 +97,9 @@ TEST(HospedeiroWindows, InstalarRegistraConfiguracaoEDescricaoEDesinstalarRemove
     EXPECT_EQ(ValorTexto(chave.Valor(), L"Description"),
               Utf16("Envia dados do sistema Borvan para a nuvem.") + L'\0');
     // Quoted, so the blank in the path does not split it.
-    EXPECT_EQ(ValorTexto(chave.Valor(), L"ImagePath", REG_EXPAND_SZ) == L"(ausente)"
-                  ? ValorTexto(chave.Valor(), L"ImagePath")
-                  : ValorTexto(chave.Valor(), L"ImagePath", REG_EXPAND_SZ),
-              L"\"" + Utf16(executavel) + L"\"" + L'\0');
-    EXPECT_EQ(ValorTexto(chave.Valor(), L"DependOnService", REG_MULTI_SZ),
-              std::wstring(L"FirebirdServerDefaultInstance\0\0", 31));
+    EXPECT_EQ(ValorTexto(chave.Valor(), L"ImagePath"), L"\"" + Utf16(executavel) + L"\"" + L'\0');
+    // One dependency, in a list that ends with an empty string.
+    EXPECT_EQ(ValorTexto(chave.Valor(), L"DependOnService"), std::wstring(L"FirebirdServerDefaultInstance\0\0", 31));
     EXPECT_EQ(ValorTexto(chave.Valor(), L"ObjectName"), std::wstring(L"LocalSystem") + L'\0');
     EXPECT_EQ(ValorNumero(chave.Valor(), L"Start"), static_cast<DWORD>(SERVICE_AUTO_START));
     EXPECT_EQ(ValorNumero(chave.Valor(), L"Type"), static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));

@@ -53,8 +53,7 @@ struct TResultadoFilho {
 TResultadoFilho ExecutarFilho(const std::filesystem::path& AExecutavel, const std::wstring& AArgumentos,
                               DWORD ATempoMs = 60000);
 
-// Answers one request on a connection. AResposta is sent as it is; an
-// empty one means "say nothing and keep the connection open".
+// One request as the raw server read it.
 struct TRequisicaoRecebida {
   std::string Cabecalho;  // request line and headers, as received
   std::string Corpo;
@@ -62,7 +61,8 @@ struct TRequisicaoRecebida {
 
 // A raw HTTP/1.x server on 127.0.0.1 with a port of the system's choosing:
 // it reads a request (headers and a Content-Length body), records it and
-// writes the fixed bytes it was given, then closes the connection.
+// writes AResposta as it is, then closes the connection. An empty
+// AResposta: it says nothing and keeps the connection open.
 class TServidorBruto {
  public:
   explicit TServidorBruto(std::string AResposta);
