@@ -1,0 +1,353 @@
+#include "platform/teste_windows.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "base/erros.h"
+#include "cloud/base_client.h"
+#include "db/conexao.h"
+#include "platform/handle_windows.h"
+#include "platform/plataforma.h"
+#include "platform/texto_windows.h"
+#include "support/log.h"
+#include "support/utilidades.h"
+
+namespace borvan::teste {
+
+namespace fs = std::filesystem;
+
+TDiretorioTemporario::TDiretorioTemporario(const std::wstring& APrefixo) {
+  static std::atomic<int> contador{0};
+  const fs::path base = fs::temp_directory_path();
+  for (;;) {
+    fs::path candidato = base / (APrefixo + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                 std::to_wstring(contador++));
+    if (fs::create_directories(candidato)) {
+      FCaminho = candidato;
+      return;
+    }
+  }
+}
+
+TDiretorioTemporario::~TDiretorioTemporario() {
+  std::error_code erro;
+  fs::remove_all(FCaminho, erro);
+}
+
+std::string TDiretorioTemporario::Utf8(const std::wstring& ANome) const {
+  return borvan::Utf8((FCaminho / ANome).wstring());
+}
+
+fs::path ExecutavelDoTeste() { return fs::path(CaminhoModulo()); }
+
+void GravarArquivo(const fs::path& AArquivo, const std::string& AConteudo) {
+  THandle arquivo = HandleArquivo(::CreateFileW(AArquivo.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!arquivo) throw std::runtime_error("CreateFileW: " + MensagemSistema(::GetLastError()));
+  DWORD escritos = 0;
+  if (!::WriteFile(arquivo.Valor(), AConteudo.data(), static_cast<DWORD>(AConteudo.size()), &escritos, nullptr))
+    throw std::runtime_error("WriteFile: " + MensagemSistema(::GetLastError()));
+}
+
+std::string LerCompartilhado(const fs::path& AArquivo) {
+  THandle arquivo = HandleArquivo(::CreateFileW(AArquivo.c_str(), GENERIC_READ,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  std::string conteudo;
+  if (!arquivo) return conteudo;
+  char bloco[4096];
+  DWORD lidos = 0;
+  while (::ReadFile(arquivo.Valor(), bloco, sizeof bloco, &lidos, nullptr) && lidos > 0) conteudo.append(bloco, lidos);
+  return conteudo;
+}
+
+void AcrescentarLinha(const fs::path& AArquivo, const std::string& ALinha) {
+  THandle arquivo = HandleArquivo(::CreateFileW(AArquivo.c_str(), FILE_APPEND_DATA,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!arquivo) return;
+  const std::string linha = ALinha + "\n";
+  DWORD escritos = 0;
+  ::WriteFile(arquivo.Valor(), linha.data(), static_cast<DWORD>(linha.size()), &escritos, nullptr);
+}
+
+TResultadoFilho ExecutarFilho(const fs::path& AExecutavel, const std::wstring& AArgumentos, DWORD ATempoMs) {
+  SECURITY_ATTRIBUTES herdavel{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE leitura = nullptr;
+  HANDLE escrita = nullptr;
+  if (!::CreatePipe(&leitura, &escrita, &herdavel, 0)) throw std::runtime_error("CreatePipe");
+  THandle donoLeitura(leitura);
+  THandle donoEscrita(escrita);
+  ::SetHandleInformation(leitura, HANDLE_FLAG_INHERIT, 0);
+
+  STARTUPINFOW inicio{};
+  inicio.cb = sizeof inicio;
+  inicio.dwFlags = STARTF_USESTDHANDLES;
+  inicio.hStdInput = nullptr;
+  inicio.hStdOutput = escrita;
+  inicio.hStdError = escrita;
+  std::wstring linha = L"\"" + AExecutavel.wstring() + L"\" " + AArgumentos;
+  // Another current directory than the executable's: the program must not
+  // depend on it.
+  const std::wstring diretorio = fs::temp_directory_path().wstring();
+  PROCESS_INFORMATION processo{};
+  if (!::CreateProcessW(nullptr, linha.data(), nullptr, nullptr, TRUE, 0, nullptr, diretorio.c_str(), &inicio,
+                        &processo)) {
+    throw std::runtime_error("CreateProcessW: " + MensagemSistema(::GetLastError()));
+  }
+  THandle donoProcesso(processo.hProcess);
+  THandle donoLinha(processo.hThread);
+  donoEscrita.Fechar();
+
+  TResultadoFilho resultado;
+  std::thread leitor([&] {
+    char bloco[4096];
+    DWORD lidos = 0;
+    while (::ReadFile(leitura, bloco, sizeof bloco, &lidos, nullptr) && lidos > 0) resultado.Saida.append(bloco, lidos);
+  });
+  if (::WaitForSingleObject(processo.hProcess, ATempoMs) != WAIT_OBJECT_0) {
+    ::TerminateProcess(processo.hProcess, WAIT_TIMEOUT);
+    ::WaitForSingleObject(processo.hProcess, INFINITE);
+  }
+  leitor.join();
+  ::GetExitCodeProcess(processo.hProcess, &resultado.CodigoSaida);
+  // The C runtime writes text-mode line ends.
+  std::erase(resultado.Saida, '\r');
+  return resultado;
+}
+
+// ---- raw server ---------------------------------------------------------
+
+namespace {
+
+void IniciarWinsock() {
+  static const bool iniciado = [] {
+    WSADATA dados;
+    return ::WSAStartup(MAKEWORD(2, 2), &dados) == 0;
+  }();
+  if (!iniciado) throw std::runtime_error("WSAStartup");
+}
+
+// Reads one request: headers, then as many body bytes as Content-Length
+// says. False when the peer closed first.
+bool LerRequisicao(SOCKET AConexao, TRequisicaoRecebida& ARequisicao) {
+  std::string dados;
+  char bloco[65536];
+  size_t fimCabecalho = std::string::npos;
+  size_t tamanhoCorpo = 0;
+  for (;;) {
+    if (fimCabecalho == std::string::npos) {
+      fimCabecalho = dados.find("\r\n\r\n");
+      if (fimCabecalho != std::string::npos) {
+        ARequisicao.Cabecalho = dados.substr(0, fimCabecalho + 2);
+        std::string minusculo = ARequisicao.Cabecalho;
+        for (char& c : minusculo) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const size_t campo = minusculo.find("\r\ncontent-length:");
+        if (campo != std::string::npos) tamanhoCorpo = std::stoul(minusculo.substr(campo + 17));
+      }
+    }
+    if (fimCabecalho != std::string::npos && dados.size() >= fimCabecalho + 4 + tamanhoCorpo) {
+      ARequisicao.Corpo = dados.substr(fimCabecalho + 4, tamanhoCorpo);
+      return true;
+    }
+    const int lidos = ::recv(AConexao, bloco, sizeof bloco, 0);
+    if (lidos <= 0) return false;
+    dados.append(bloco, static_cast<size_t>(lidos));
+  }
+}
+
+}  // namespace
+
+TServidorBruto::TServidorBruto(std::string AResposta) : FResposta(std::move(AResposta)) {
+  IniciarWinsock();
+  SOCKET escuta = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (escuta == INVALID_SOCKET) throw std::runtime_error("socket");
+  FEscuta = escuta;
+  sockaddr_in endereco{};
+  endereco.sin_family = AF_INET;
+  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  endereco.sin_port = 0;
+  int tamanho = sizeof endereco;
+  if (::bind(escuta, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) != 0 || ::listen(escuta, 16) != 0 ||
+      ::getsockname(escuta, reinterpret_cast<sockaddr*>(&endereco), &tamanho) != 0) {
+    ::closesocket(escuta);
+    throw std::runtime_error("bind/listen");
+  }
+  FPorta = ntohs(endereco.sin_port);
+  FLinha = std::thread([this] { Escutar(); });
+}
+
+TServidorBruto::~TServidorBruto() {
+  FParar = true;
+  ::closesocket(static_cast<SOCKET>(FEscuta));
+  {
+    std::lock_guard<std::mutex> guarda(FTrava);
+    for (uintptr_t conexao : FConexoes) ::closesocket(static_cast<SOCKET>(conexao));
+  }
+  FLinha.join();
+}
+
+std::vector<TRequisicaoRecebida> TServidorBruto::Recebidas() {
+  std::lock_guard<std::mutex> guarda(FTrava);
+  return FRecebidas;
+}
+
+void TServidorBruto::Escutar() {
+  while (!FParar) {
+    SOCKET conexao = ::accept(static_cast<SOCKET>(FEscuta), nullptr, nullptr);
+    if (conexao == INVALID_SOCKET) return;
+    {
+      std::lock_guard<std::mutex> guarda(FTrava);
+      if (FParar) {
+        ::closesocket(conexao);
+        return;
+      }
+      FConexoes.push_back(conexao);
+    }
+    TRequisicaoRecebida requisicao;
+    if (!LerRequisicao(conexao, requisicao)) continue;
+    {
+      std::lock_guard<std::mutex> guarda(FTrava);
+      FRecebidas.push_back(requisicao);
+    }
+    // Silent: the connection stays open, unanswered, until the end.
+    if (FResposta.empty()) continue;
+    for (size_t enviados = 0; enviados < FResposta.size();) {
+      const size_t parte = std::min<size_t>(FResposta.size() - enviados, 1 << 20);
+      const int n = ::send(conexao, FResposta.data() + enviados, static_cast<int>(parte), 0);
+      if (n <= 0) break;
+      enviados += static_cast<size_t>(n);
+    }
+    ::shutdown(conexao, SD_SEND);
+  }
+}
+
+int PortaFechada() {
+  IniciarWinsock();
+  SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in endereco{};
+  endereco.sin_family = AF_INET;
+  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int tamanho = sizeof endereco;
+  ::bind(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco);
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&endereco), &tamanho);
+  ::closesocket(s);
+  return ntohs(endereco.sin_port);
+}
+
+// ---- child modes --------------------------------------------------------
+
+int ExecutarFilhoAmbiente() {
+  try {
+    auto ambiente = CriarAmbiente();
+    TLog log(*ambiente);
+    log.Info("Versão: teste çã");
+    const auto definicao = TDefinicaoConexao::Ler(*ambiente, ambiente->CaminhoAoLadoDoExecutavel("ConnectionDefs.ini"),
+                                                  "Borvan");
+    std::cout << "diretorio=" << ambiente->DiretorioExecutavel() << "\n"
+              << "log=" << log.GetFullFileName() << "\n"
+              << "database=" << definicao.Database << "\n"
+              << "programador=" << (EhProgramador(*ambiente) ? 1 : 0) << "\n"
+              << "versao=" << TVersaoAplicativo::Execute(*ambiente) << "\n";
+    return 0;
+  } catch (const std::exception& erro) {
+    std::cout << "erro=" << erro.what() << "\n";
+    return 1;
+  }
+}
+
+int SegurarArquivo(const std::wstring& ACaminho, DWORD AMilissegundos) {
+  THandle arquivo = HandleArquivo(::CreateFileW(ACaminho.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!arquivo) {
+    std::cout << "erro=" << MensagemSistema(::GetLastError()) << std::endl;
+    return 1;
+  }
+  std::cout << "segurando" << std::endl;
+  ::Sleep(AMilissegundos);
+  return 0;
+}
+
+int Requisitar(const std::string& AUrl) {
+  try {
+    TRequisicaoHttp requisicao;
+    requisicao.Metodo = "GET";
+    requisicao.Url = AUrl;
+    requisicao.TempoLimiteMs = 20000;
+    const TRespostaHttp resposta = CriarFabricaHttp()->Criar()->Executar(requisicao);
+    std::cout << "codigo=" << resposta.Codigo << std::endl;
+    return 0;
+  } catch (const std::exception& erro) {
+    std::cout << "erro=" << erro.what() << std::endl;
+    return 1;
+  }
+}
+
+int ConfiarCertificado(const std::wstring& AArquivo) {
+  const std::string der = LerCompartilhado(AArquivo);
+  HCERTSTORE raizes = ::CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+  if (raizes == nullptr || der.empty()) {
+    std::cout << "erro=" << MensagemSistema(::GetLastError()) << std::endl;
+    return 1;
+  }
+  const BOOL adicionado = ::CertAddEncodedCertificateToStore(
+      raizes, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), static_cast<DWORD>(der.size()),
+      CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+  const DWORD erro = ::GetLastError();
+  ::CertCloseStore(raizes, 0);
+  if (!adicionado) {
+    std::cout << "erro=" << MensagemSistema(erro) << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+// The service of the host tests: it records what the host asks of it in
+// eventos.txt beside the executable and reads how to behave from modo.txt
+// ("falhar" makes its start fail).
+class TServicoTeste : public TServicoHospedado {
+ public:
+  explicit TServicoTeste(fs::path ADiretorio) : FDiretorio(std::move(ADiretorio)) {
+    FFalhar = LerCompartilhado(FDiretorio / L"modo.txt").find("falhar") != std::string::npos;
+  }
+  bool Iniciar() override {
+    Registrar("iniciar");
+    return !FFalhar;
+  }
+  void Ciclo() override {
+    // Long enough for a stop request to arrive in the middle.
+    Registrar("ciclo-inicio");
+    ::Sleep(700);
+    Registrar("ciclo-fim");
+  }
+  std::string Status() override { return ""; }
+  TTemporizacao Temporizacao() override { return TTemporizacao{200, 0}; }
+  void Registrar(const std::string& AEvento) { AcrescentarLinha(FDiretorio / L"eventos.txt", AEvento); }
+
+ private:
+  fs::path FDiretorio;
+  bool FFalhar = false;
+};
+
+}  // namespace
+
+int ExecutarServicoTeste() {
+  auto ambiente = CriarAmbiente();
+  auto hospedeiro = CriarHospedeiro(*ambiente);
+  TServicoTeste servico(ExecutavelDoTeste().parent_path());
+  const int codigo = hospedeiro->Executar(servico);
+  servico.Registrar("fim " + std::to_string(codigo));
+  return codigo;
+}
+
+}  // namespace borvan::teste

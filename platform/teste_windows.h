@@ -1,0 +1,109 @@
+// Helpers of the Windows platform tests: temporary directories, child
+// processes, a raw HTTP server on the loopback, and the child modes of the
+// test executable (a program in a directory of its own, a service).
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace borvan::teste {
+
+// A new directory under %TEMP% whose name starts with APrefixo (which may
+// hold any characters); removed with its contents at the end.
+class TDiretorioTemporario {
+ public:
+  explicit TDiretorioTemporario(const std::wstring& APrefixo);
+  ~TDiretorioTemporario();
+  TDiretorioTemporario(const TDiretorioTemporario&) = delete;
+  TDiretorioTemporario& operator=(const TDiretorioTemporario&) = delete;
+
+  const std::filesystem::path& Caminho() const { return FCaminho; }
+  // ANome inside the directory, as UTF-8 text.
+  std::string Utf8(const std::wstring& ANome) const;
+
+ private:
+  std::filesystem::path FCaminho;
+};
+
+// This test executable's own path.
+std::filesystem::path ExecutavelDoTeste();
+
+// Writes AConteudo to AArquivo, replacing it.
+void GravarArquivo(const std::filesystem::path& AArquivo, const std::string& AConteudo);
+// The whole file; empty when it cannot be read. Opens it sharing
+// everything, so a writer is never disturbed.
+std::string LerCompartilhado(const std::filesystem::path& AArquivo);
+// Appends one line, sharing the file with readers.
+void AcrescentarLinha(const std::filesystem::path& AArquivo, const std::string& ALinha);
+
+struct TResultadoFilho {
+  DWORD CodigoSaida = 0;
+  std::string Saida;  // standard output and error
+};
+// Runs AExecutavel with AArgumentos and waits for it (ATempoMs at most,
+// then it is killed and the exit code is WAIT_TIMEOUT).
+TResultadoFilho ExecutarFilho(const std::filesystem::path& AExecutavel, const std::wstring& AArgumentos,
+                              DWORD ATempoMs = 60000);
+
+// One request as the raw server read it.
+struct TRequisicaoRecebida {
+  std::string Cabecalho;  // request line and headers, as received
+  std::string Corpo;
+};
+
+// A raw HTTP/1.x server on 127.0.0.1 with a port of the system's choosing:
+// it reads a request (headers and a Content-Length body), records it and
+// writes AResposta as it is, then closes the connection. An empty
+// AResposta: it says nothing and keeps the connection open.
+class TServidorBruto {
+ public:
+  explicit TServidorBruto(std::string AResposta);
+  ~TServidorBruto();
+  TServidorBruto(const TServidorBruto&) = delete;
+  TServidorBruto& operator=(const TServidorBruto&) = delete;
+
+  int Porta() const { return FPorta; }
+  std::vector<TRequisicaoRecebida> Recebidas();
+
+ private:
+  void Escutar();
+
+  std::string FResposta;
+  uintptr_t FEscuta;
+  int FPorta = 0;
+  std::atomic<bool> FParar{false};
+  std::mutex FTrava;
+  std::vector<TRequisicaoRecebida> FRecebidas;
+  std::vector<uintptr_t> FConexoes;
+  std::thread FLinha;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int PortaFechada();
+
+// Child modes, chosen by main before the tests run.
+// "--ambiente-filho": the program's view of its own directory, printed.
+int ExecutarFilhoAmbiente();
+// "--segurar-arquivo CAMINHO MS": holds the file open without sharing for
+// MS milliseconds (what an editor or a backup would do to the log); says
+// "segurando" on standard output once it holds it.
+int SegurarArquivo(const std::wstring& ACaminho, DWORD AMilissegundos);
+// "--requisitar URL": one GET through the platform's HTTP client; prints
+// "codigo=N" or "erro=MESSAGE".
+int Requisitar(const std::string& AUrl);
+// "--confiar-certificado ARQUIVO": adds the DER certificate in ARQUIVO to
+// the machine's trusted roots (of a throw-away wine prefix).
+int ConfiarCertificado(const std::wstring& AArquivo);
+// The executable copied as KNomeServico runs as a service for the tests.
+inline constexpr const wchar_t* KNomeServico = L"servico_teste.exe";
+int ExecutarServicoTeste();
+
+}  // namespace borvan::teste

@@ -1,0 +1,27 @@
+# The Windows platform: the environment, WinHTTP, the service control
+# manager, and fbclient.dll loaded at run time.
+add_library(borvan_platform STATIC
+  ambiente_windows.cc
+  firebird_windows.cc
+  hospedeiro_windows.cc
+  http_winhttp.cc
+  texto_windows.cc)
+target_include_directories(borvan_platform SYSTEM PUBLIC ${FIREBIRD_INCLUDE_DIR})
+target_link_libraries(borvan_platform PUBLIC borvan_base winhttp version iphlpapi ws2_32 advapi32 Threads::Threads)
+
+# The version resource, linked into the executable as an object of its own
+# (in a static library nothing would pull it in).
+configure_file(versao_windows.rc.in ${CMAKE_CURRENT_BINARY_DIR}/versao_windows.rc @ONLY)
+add_library(borvan_versao OBJECT ${CMAKE_CURRENT_BINARY_DIR}/versao_windows.rc)
+
+# wine's service manager starts one service at a time: the tests that
+# register and start services take turns, and so do the rest, for brevity.
+borvan_teste_windows(platform_windows_test TRAVA borvan_scm_wine
+  SOURCES ambiente_windows_test.cc firebird_windows_test.cc http_winhttp_test.cc hospedeiro_windows_test.cc
+          teste_windows.cc teste_windows_main.cc
+  LIBS borvan_platform borvan_versao borvan_support borvan_db borvan_cloud)
+if(TARGET platform_windows_test)
+  target_link_libraries(platform_windows_test PRIVATE shell32 crypt32)
+  # Seen from wine, the Linux root is drive Z:.
+  target_compile_definitions(platform_windows_test PRIVATE BORVAN_FBCLIENT_DLL="Z:${BORVAN_FBCLIENT_DLL_ABSOLUTO}")
+endif()

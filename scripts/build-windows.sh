@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The Windows build of BorvanService, cross-compiled on Debian 12 (as
+# root): installs what it needs, builds build-win/BorvanService.exe, the
+# Windows tests and the installer build-win/BorvanService-<versão>-setup.exe,
+# runs the tests under wine (ctest) and the end-to-end run
+# (scripts/e2e-windows.sh, which needs the Linux NuvemLocal and
+# BorvanService from build/ and the local Firebird server).
+#   scripts/build-windows.sh [--sem-e2e]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+RAIZ=$(pwd)
+
+E2E=1
+for arg in "$@"; do
+  case "$arg" in
+    --sem-e2e) E2E=0 ;;
+    *) echo "uso: scripts/build-windows.sh [--sem-e2e]" >&2; exit 2 ;;
+  esac
+done
+
+# The Linux side first: its packages, the Firebird server the tests use.
+bash scripts/setup-env.sh
+
+# python3 and openssl: the TLS server of the end-to-end run.
+PACOTES=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis googletest firebird-dev
+         python3 openssl)
+faltam=()
+for p in "${PACOTES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltam+=("$p")
+done
+if ((${#faltam[@]})); then
+  echo "build-windows: instalando ${faltam[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${faltam[@]}"
+fi
+
+NUCLEOS=$(nproc 2>/dev/null || echo 2)
+
+# A prefix of this run alone: nothing leaks from one run into the next.
+export WINEPREFIX="$RAIZ/build-win/wine"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+encerrar_wine() { wineserver -k 2>/dev/null || true; }
+trap encerrar_wine EXIT
+encerrar_wine
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+# Its own persistent wineserver, started away from ctest's pipes (ctest
+# would wait for a server started under it).
+wineserver -p </dev/null >/dev/null 2>&1
+wineboot -i </dev/null >/dev/null 2>&1
+# The service manager hands its services this environment: cycles every
+# second instead of every ten, for the end-to-end run. services.exe reads
+# it once, so the prefix boots again.
+wine reg add 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' \
+  /v BORVAN_INTERVALO_MS /t REG_SZ /d 1000 /f </dev/null >/dev/null 2>&1
+wineserver -k
+wineserver -w
+wineserver -p </dev/null >/dev/null 2>&1
+wineboot </dev/null >/dev/null 2>&1
+
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBORVAN_WINEPREFIX="$WINEPREFIX" >/dev/null
+cmake --build build-win -j"$NUCLEOS"
+cmake --build build-win --target instalador
+(cd build-win && ctest -j"$NUCLEOS" --output-on-failure)
+
+if [ "$E2E" = 1 ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j"$NUCLEOS" --target NuvemLocal BorvanService
+  bash scripts/e2e-windows.sh build-win build
+fi
