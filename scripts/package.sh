@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package borvan-service_<version>_<arch>.deb in the top
-# directory: installs what the build needs, compiles the service and the
-# local cloud in build-deb/ (tests off) with Debian's hardening flags,
-# makes the package with cpack and shows what lintian says about it.
+# directory: installs what the build needs, compiles the service in
+# build-deb/ (tests off) with Debian's hardening flags, makes the package
+# with cpack and shows what lintian says about it.
 #   scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
