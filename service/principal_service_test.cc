@@ -101,7 +101,7 @@ class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
     if (!FServico) NovoServico();
     return *FServico;
   }
-  void NovoServico() { FServico = std::make_unique<TBorvanSistemas>(Ambiente, *Http); }
+  void NovoServico() { FServico = std::make_unique<TBorvanSistemas>(Ambiente, Http); }
 
   void Quenda1(int AEmpresa, const std::string& AGrupo, const std::string& AId) {
     Banco.Executar("insert into QUENDA values (" + std::to_string(AEmpresa) + ", '" + AGrupo +
@@ -151,7 +151,7 @@ class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
     FLidas = 0;
   }
 
-  static std::vector<std::string> Corpos(const teste::TNuvemTeste& ANuvem,
+  static std::vector<std::string> Corpos(const TNuvemLocal& ANuvem,
                                          const std::string& ARecurso) {
     std::vector<std::string> corpos;
     for (const auto& requisicao : ANuvem.Requisicoes()) {
@@ -162,7 +162,7 @@ class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
     return corpos;
   }
 
-  static std::vector<std::string> Recursos(const teste::TNuvemTeste& ANuvem,
+  static std::vector<std::string> Recursos(const TNuvemLocal& ANuvem,
                                            const std::string& AMetodo) {
     std::vector<std::string> recursos;
     for (const auto& requisicao : Filtrar(ANuvem, AMetodo)) recursos.push_back(requisicao.Recurso);
