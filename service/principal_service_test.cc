@@ -1,6 +1,6 @@
 // The service module: the start sequence, the company registry, the host
 // check, the daily notification of the clouds and the cycle, over a
-// throw-away database and both stand-in clouds.
+// throw-away database and both stand-in clouds answering in memory.
 #include "service/principal_service.h"
 
 #include <algorithm>
@@ -12,7 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +32,20 @@ const std::string TRACOS(80, '-');
 const TDataHora HOJE{2024, 3, 15, 10, 0, 0, 0};
 const TDataHora AMANHA{2024, 3, 16, 0, 0, 5, 0};
 const TDataHora ONTEM{2024, 3, 14, 23, 59, 0, 0};
+
+// Whether the Firebird server takes connections on 127.0.0.1. Debian's
+// listens only on the loopback address "localhost" resolves to first,
+// which on a fresh system is ::1.
+bool FirebirdAtendeEm127001() {
+  const int descritor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in endereco{};
+  endereco.sin_family = AF_INET;
+  endereco.sin_port = htons(3050);
+  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool atende = ::connect(descritor, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) == 0;
+  ::close(descritor);
+  return atende;
+}
 
 // One call of a stand-in step: which company, which step, which pass, and
 // what the step saw when it ran.
@@ -406,7 +423,11 @@ TEST_F(PrincipalServiceTeste, MissingCompanyTableFailsTheStart) {
 TEST_F(PrincipalServiceTeste, HostCheckAcceptsOnlyTheLocalMachine) {
   // The server text is also where the connection goes, so the texts that
   // must reach the comparison are ones that reach the test database:
-  // "localhost/3050" is localhost on the default port, "127.1" is 127.0.0.1.
+  // "localhost/3050" is localhost on the default port, and the address the
+  // server answers on is written as no literal the check knows ("127.1" is
+  // 127.0.0.1).
+  const bool ipv4 = FirebirdAtendeEm127001();
+  const std::string endereco = ipv4 ? "127.1" : "[::1]";
   struct TCaso {
     std::string Servidor;
     std::string Nome;
@@ -414,23 +435,27 @@ TEST_F(PrincipalServiceTeste, HostCheckAcceptsOnlyTheLocalMachine) {
     bool Passa;
     // The message of a mismatch; empty: the connection itself fails.
     std::string Host;
+    // Part of the ERROR line of a connection that fails; empty: any.
+    std::string Erro;
   };
   const TCaso casos[] = {
-      {"localhost", "SERVIDOR01", "10.1.2.3", true, ""},
-      {"LOCALHOST", "SERVIDOR01", "10.1.2.3", true, ""},
-      {"LocalHost", "SERVIDOR01", "10.1.2.3", true, ""},
-      {"127.0.0.1", "SERVIDOR01", "10.1.2.3", true, ""},
-      {"", "SERVIDOR01", "", false, ""},
-      {"localhost/3050", "SERVIDOR01", "10.1.2.3", false, "localhost/3050"},
-      {"LocalHost/3050", "SERVIDOR01", "10.1.2.3", false, "localhost/3050"},
+      {"localhost", "SERVIDOR01", "10.1.2.3", true, "", ""},
+      {"LOCALHOST", "SERVIDOR01", "10.1.2.3", true, "", ""},
+      {"LocalHost", "SERVIDOR01", "10.1.2.3", true, "", ""},
+      // The literal passes the check, where the server can be reached by it.
+      {"127.0.0.1", "SERVIDOR01", "10.1.2.3", ipv4, "",
+       ipv4 ? "" : "Unable to complete network request to host \"127.0.0.1\""},
+      {"", "SERVIDOR01", "", false, "", ""},
+      {"localhost/3050", "SERVIDOR01", "10.1.2.3", false, "localhost/3050", ""},
+      {"LocalHost/3050", "SERVIDOR01", "10.1.2.3", false, "localhost/3050", ""},
       // The machine name, in its own case, against the lower-cased text.
-      {"LocalHost/3050", "LOCALHOST/3050", "10.1.2.3", true, ""},
-      {"localhost/3050", "LocalHost/3050", "10.1.2.3", true, ""},
+      {"LocalHost/3050", "LOCALHOST/3050", "10.1.2.3", true, "", ""},
+      {"localhost/3050", "LocalHost/3050", "10.1.2.3", true, "", ""},
       // The first IPv4 address passes; any other address does not.
-      {"127.1", "SERVIDOR01", "127.1", true, ""},
-      {"127.1", "SERVIDOR01", "10.1.2.3", false, "127.1"},
-      {"servidor01.empresa.local", "SERVIDOR01", "10.1.2.3", false, ""},
-      {"::1", "SERVIDOR01", "10.1.2.3", false, ""},
+      {endereco, "SERVIDOR01", endereco, true, "", ""},
+      {endereco, "SERVIDOR01", "10.1.2.3", false, endereco, ""},
+      {"servidor01.empresa.local", "SERVIDOR01", "10.1.2.3", false, "", ""},
+      {"::1", "SERVIDOR01", "10.1.2.3", false, "", ""},
   };
   for (const TCaso& caso : casos) {
     SCOPED_TRACE("[" + caso.Servidor + "] " + caso.Nome + " " + caso.IP);
@@ -466,6 +491,7 @@ TEST_F(PrincipalServiceTeste, HostCheckAcceptsOnlyTheLocalMachine) {
     } else {
       EXPECT_EQ(linhas[3].rfind("ERROR: ", 0), 0u) << linhas[3];
       EXPECT_EQ(linhas[3].rfind(mensagem, 0), std::string::npos) << linhas[3];
+      EXPECT_NE(linhas[3].find(caso.Erro), std::string::npos) << linhas[3];
     }
     EXPECT_TRUE(Servico().EmpresasQuenda().empty());
   }
@@ -479,10 +505,10 @@ TEST_F(PrincipalServiceTeste, DatabaseThatCannotBeOpenedAbortsTheStartWithTheRea
     std::string Definicao;  // contents of ConnectionDefs.ini; empty: no file
     std::string Motivo;     // part of the ERROR line
   };
+  const std::string inexistente = Diretorio.Arquivo("nao-existe.fdb");
   const TCaso casos[] = {
-      {"missing database",
-       "[Borvan]\nDriverID=FB\nServer=localhost\nDatabase=/tmp/nao-existe-borvan.fdb\n",
-       "/tmp/nao-existe-borvan.fdb"},
+      {"missing database", "[Borvan]\nDriverID=FB\nServer=localhost\nDatabase=" + inexistente + "\n",
+       inexistente},
       {"no definition file", "", "ConnectionDefs.ini"},
       {"no Borvan section", "[Outra]\nDriverID=FB\nServer=localhost\nDatabase=/tmp/x.fdb\n",
        "Borvan"},
@@ -731,8 +757,8 @@ TEST_F(PrincipalServiceTeste, SameDayHostCheckFailureSkipsBothPassesAtEveryTick)
   Lumio1(1, "l-1");
   Servico().IniciarServico();
   UsarPassosTeste();
-  GravarArquivo(ArquivoDefinicoes(),
-                "[Borvan]\nDriverID=FB\nServer=localhost\nDatabase=/tmp/nao-existe-borvan.fdb\n");
+  GravarArquivo(ArquivoDefinicoes(), "[Borvan]\nDriverID=FB\nServer=localhost\nDatabase=" +
+                                         Diretorio.Arquivo("nao-existe.fdb") + "\n");
   LinhasNovas();
 
   for (int tick = 0; tick < 2; ++tick) {
