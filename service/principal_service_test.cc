@@ -1,10 +1,12 @@
 // The service module: the start sequence, the company registry, the host
-// check, the daily notification of the clouds and the cycle, over a
-// throw-away database and both stand-in clouds answering in memory.
+// check, the daily notification of the clouds, the cycle and the handlers
+// the service host calls, over a throw-away database and both stand-in
+// clouds answering in memory.
 #include "service/principal_service.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <optional>
@@ -874,6 +876,88 @@ TEST_F(PrincipalServiceTeste, PassesRunTheRealStepsInTheirOrder) {
   auto linhas = LinhasLog();
   for (const auto& linha : linhas) EXPECT_NE(linha.rfind("ERROR", 0), 0u) << linha;
   EXPECT_FALSE(Servico().ConexaoBorvan().Aberta());
+}
+
+// ---- the host's handlers ------------------------------------------------------
+
+// The event log gets a failed start under the service's name, never the
+// silent abort of a failed host check: the log file already says why.
+TEST_F(PrincipalServiceTeste, StartHandlerReportsAFailedStartButNotAFailedHostCheck) {
+  struct TCaso {
+    const char* Nome;
+    const char* Servidor;
+    bool SemTabelaQuenda;
+    bool Inicia;
+    const char* Origem;  // of the one event; nullptr: none
+  };
+  const TCaso casos[] = {
+      {"start", "localhost", false, true, nullptr},
+      {"host check fails", "localhost/3050", false, false, nullptr},
+      {"loader fails", "localhost", true, false, "BorvanSistemas"},
+  };
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    Banco.Executar("recreate table QUENDA (EMPRESA smallint, GRUPO_ID varchar(20), EMPRESA_ID varchar(40))");
+    if (caso.SemTabelaQuenda) Banco.Executar("drop table QUENDA");
+    Banco.GravarDefinicao(ArquivoDefinicoes(), caso.Servidor);
+    Ambiente.Eventos.clear();
+    NovoServico();
+
+    EXPECT_EQ(Servico().Iniciar(), caso.Inicia);
+    if (caso.Origem == nullptr) {
+      EXPECT_TRUE(Ambiente.Eventos.empty()) << Ambiente.Eventos.front().second;
+      continue;
+    }
+    ASSERT_EQ(Ambiente.Eventos.size(), 1u);
+    EXPECT_EQ(Ambiente.Eventos[0].first, caso.Origem);
+    EXPECT_NE(Ambiente.Eventos[0].second.find("QUENDA"), std::string::npos) << Ambiente.Eventos[0].second;
+  }
+}
+
+// An error that escapes a cycle reaches the event log under the
+// executable's name, also from the start sequence a day change runs; the
+// silent abort never does; the host goes on with the next cycle either way.
+TEST_F(PrincipalServiceTeste, CycleHandlerReportsEscapingErrorsButNotAFailedHostCheck) {
+  struct TCaso {
+    const char* Nome;
+    std::function<void()> Preparar;
+    const char* Origem;  // of the one event; nullptr: none
+  };
+  const auto hostAlheio = [this] { Banco.GravarDefinicao(ArquivoDefinicoes(), "localhost/3050"); };
+  const auto semTabela = [this] { Banco.Executar("drop table QUENDA"); };
+  const auto amanha = [this] { Ambiente.DefinirAgora(AMANHA); };
+  const TCaso casos[] = {
+      {"a cycle that runs", [] {}, nullptr},
+      {"host check fails", hostAlheio, nullptr},
+      {"host check fails at the day change", [&] { hostAlheio(); amanha(); }, nullptr},
+      {"loader fails", semTabela, "BorvanService"},
+      {"loader fails at the day change", [&] { semTabela(); amanha(); }, "BorvanService"},
+  };
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    // No Quenda company: every cycle loads that list again.
+    Banco.Executar("recreate table QUENDA (EMPRESA smallint, GRUPO_ID varchar(20), EMPRESA_ID varchar(40))");
+    Banco.Executar("recreate table LUMIO (EMPRESA smallint, EMPRESA_ID varchar(40))");
+    Lumio1(1, "l-1");
+    Banco.GravarDefinicao(ArquivoDefinicoes());
+    Ambiente.DefinirAgora(HOJE);
+    NovoServico();
+    ASSERT_TRUE(Servico().Iniciar());
+    UsarPassosTeste();
+    Ambiente.Eventos.clear();
+    caso.Preparar();
+
+    Servico().Ciclo();
+
+    if (caso.Origem == nullptr) {
+      EXPECT_TRUE(Ambiente.Eventos.empty()) << Ambiente.Eventos.front().second;
+      continue;
+    }
+    ASSERT_EQ(Ambiente.Eventos.size(), 1u);
+    EXPECT_EQ(Ambiente.Eventos[0].first, caso.Origem);
+    EXPECT_NE(Ambiente.Eventos[0].second.find("QUENDA"), std::string::npos) << Ambiente.Eventos[0].second;
+    EXPECT_NE(Servico().Status().find(Ambiente.Eventos[0].second), std::string::npos) << Servico().Status();
+  }
 }
 
 }  // namespace
