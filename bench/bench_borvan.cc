@@ -2,9 +2,12 @@
 // clouds and runs every measured path in a child process of its own, so
 // that CPU time and peak resident memory belong to that path alone:
 //   a  the Lumio statement through our db layer, every column read, no JSON;
-//   b  the real synchronizer with an HTTP client that answers at once;
-//   c  the real synchronizer through libcurl to the stand-in on port 8091;
+//   b  the real synchronizer with the stand-in clouds answering in memory;
+//   c  the real synchronizer through libcurl to the parent's Lumio stand-in
+//      on a free loopback port;
 //   d  isql-fb running the same statement with its output to /dev/null.
+// The stand-ins answer by script, without reading the bodies, and keep
+// only counters, so their memory stays flat however many rows go through.
 // The paths of one repetition run one after the other on the same data.
 // The quiet cycle runs in this process: enrolments of k companies, marks
 // learned on a first cycle, then whole cycles with nothing to send.
@@ -29,7 +32,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/nuvem_bench.h"
 #include "db/conexao.h"
 #include "platform/plataforma.h"
 #include "sync/empresa.h"
@@ -38,6 +40,9 @@
 #include "support/utilidades.h"
 #include "sync/sincronizar_cliente.h"
 #include "sync/sincronizar_produto.h"
+#include "tools/nuvem_local/http_nuvem.h"
+#include "tools/nuvem_local/nuvem_local.h"
+#include "tools/nuvem_local/servidor_nuvem.h"
 
 namespace borvan::bench {
 namespace {
@@ -88,23 +93,35 @@ class TAmbienteBench : public TAmbienteWrapper {
   std::string FDiretorio;
 };
 
-// Path (b): every request is answered at once, without a socket, so the
-// run measures the fetch and the JSON builder alone. A GET for a mark
-// answers "0" (the cloud holds nothing), any other request an empty 200.
-class THttpNulo : public TFabricaHttp, public THttpCliente {
- public:
-  std::unique_ptr<THttpCliente> Criar() override { return std::make_unique<THttpNulo>(); }
-  TRespostaHttp Executar(const TRequisicaoHttp& ARequisicao) override {
-    TRespostaHttp resposta;
-    resposta.Codigo = 200;
-    resposta.Versao = "HTTP/1.1";
-    resposta.Motivo = "OK";
-    if (ARequisicao.Metodo == "GET" && ARequisicao.Url.find("/maxCodAtualizacao/") != std::string::npos) {
-      resposta.Corpo = "0";
-    }
-    return resposta;
+// Every post is accepted at once, unread. A mark query answers AMarca, the
+// options digest query ACodigoMd5.
+void ResponderSemLer(TNuvemLocal& ANuvem, const std::string& AMarca, const std::string& ACodigoMd5) {
+  ANuvem.RespondaCom([AMarca, ACodigoMd5](const std::string& AMetodo, const std::string& ARecurso,
+                                          const std::string&) -> TRespostaNuvem {
+    if (AMetodo != "GET") return {200, ""};
+    return {200, ARecurso.find("/maxCodAtualizacao/") != std::string::npos ? AMarca : ACodigoMd5};
+  });
+}
+
+// Both stand-in clouds on free loopback ports, answering without reading.
+struct TNuvensBench {
+  TNuvensBench() {
+    for (auto* nuvem : {&Quenda, &Lumio}) ResponderSemLer(*nuvem, "0", "");
+    PortaQuenda = ServidorQuenda.Ligar(0);
+    PortaLumio = ServidorLumio.Ligar(0);
+    ServidorQuenda.Iniciar();
+    ServidorLumio.Iniciar();
   }
+
+  TNuvemLocal Quenda{TNuvem::Quenda};
+  TNuvemLocal Lumio{TNuvem::Lumio};
+  TServidorNuvem ServidorQuenda{Quenda};
+  TServidorNuvem ServidorLumio{Lumio};
+  int PortaQuenda = 0;
+  int PortaLumio = 0;
 };
+
+std::string UrlBase(int APorta) { return "http://127.0.0.1:" + std::to_string(APorta) + "/api/"; }
 
 void GravarArquivo(const std::string& ACaminho, const std::string& ATexto) {
   std::ofstream arquivo(ACaminho, std::ios::binary | std::ios::trunc);
@@ -300,7 +317,8 @@ uint64_t ValorDe(const std::string& ASaida, const std::string& AChave) {
   return p == std::string::npos ? 0 : std::stoull(ASaida.substr(p + AChave.size() + 1));
 }
 
-void CargaInicial(const TOpcoes& AOpcoes, const std::string& AExecutavel, TNuvemBench& ALumio) {
+void CargaInicial(const TOpcoes& AOpcoes, const std::string& AExecutavel, TNuvensBench& ANuvens) {
+  TNuvemLocal& lumio = ANuvens.Lumio;
   std::vector<TLinhaTabela> tabela;
   std::map<std::string, TContagemNuvem> nuvem;  // N/entity -> what the stand-in saw in (c)
   for (const auto& [n, banco] : AOpcoes.Cargas) {
@@ -322,10 +340,11 @@ void CargaInicial(const TOpcoes& AOpcoes, const std::string& AExecutavel, TNuvem
                             "localhost:" + banco},
                            sql, true);
           } else {
-            ALumio.Zerar();
-            medida = Medir({AExecutavel, "--filho", std::string(1, caminho), entidade, dir});
+            lumio.ZerarContagem();
+            medida = Medir({AExecutavel, "--filho", std::string(1, caminho), entidade, dir,
+                            std::to_string(ANuvens.PortaLumio)});
             if (caminho == 'a') linhas = ValorDe(medida.Saida, "linhas");
-            if (caminho == 'c') nuvem[std::to_string(n) + " " + entidade] = ALumio.Contagem();
+            if (caminho == 'c') nuvem[std::to_string(n) + " " + entidade] = lumio.Contagem();
           }
           tabela.push_back({n, entidade, caminho, medida, linhas});
           std::fprintf(stderr, "  N=%ld %s (%c): %.2f s\n", n, entidade.c_str(), caminho, medida.Parede);
@@ -403,14 +422,12 @@ void Inscrever(const TOpcoes& AOpcoes, int AQuantidade) {
          "localhost:" + AOpcoes.BancoCiclo, "-i", sql});
 }
 
-void CicloQuieto(const TOpcoes& AOpcoes, TNuvemBench& AQuenda, TNuvemBench& ALumio) {
+void CicloQuieto(const TOpcoes& AOpcoes, TNuvensBench& ANuvens) {
   const std::string dir = AOpcoes.Trabalho + "/ciclo";
   PrepararDiretorio(dir, AOpcoes.BancoCiclo);
   // Marks the clouds already hold, and the options digest they have.
-  for (TNuvemBench* nuvem : {&AQuenda, &ALumio}) {
-    nuvem->DefinirMaxCodigo("2000000000");
-    nuvem->DefinirCodigoMd5(CalcularMd5("1|01|15"));
-  }
+  for (TNuvemLocal* nuvem : {&ANuvens.Quenda, &ANuvens.Lumio})
+    ResponderSemLer(*nuvem, "2000000000", CalcularMd5("1|01|15"));
   constexpr int CICLOS = 7;
   std::printf("\nCiclo sem mudanças (mediana de %d ciclos depois do primeiro)\n", CICLOS);
   std::printf("%-9s %10s %13s %10s %10s %12s\n", "empresas", "parede ms", "ms/empresa", "consultas",
@@ -418,15 +435,18 @@ void CicloQuieto(const TOpcoes& AOpcoes, TNuvemBench& AQuenda, TNuvemBench& ALum
   for (const int empresas : {1, 2, 5, 10, 20}) {
     Inscrever(AOpcoes, empresas);
     TAmbienteBench ambiente(dir);
-    const auto http = CriarFabricaHttp();
-    TBorvanSistemas servico(ambiente, *http);
+    const auto curl = CriarFabricaHttp();
+    TFabricaHttpDesvio http(*curl);
+    http.Desviar(TNuvem::Quenda, UrlBase(ANuvens.PortaQuenda));
+    http.Desviar(TNuvem::Lumio, UrlBase(ANuvens.PortaLumio));
+    TBorvanSistemas servico(ambiente, http);
     servico.IniciarServico();
     servico.Timer1Timer();  // learns every mark
     std::vector<double> paredes;
     uint64_t consultas = 0, conexoes = 0, requisicoes = 0;
     for (int c = 0; c < CICLOS; ++c) {
-      AQuenda.Zerar();
-      ALumio.Zerar();
+      ANuvens.Quenda.ZerarContagem();
+      ANuvens.Lumio.ZerarContagem();
       const TEstatisticasConexao antes = servico.ConexaoBorvan().Estatisticas();
       const auto inicio = Relogio::now();
       servico.Timer1Timer();
@@ -434,7 +454,8 @@ void CicloQuieto(const TOpcoes& AOpcoes, TNuvemBench& AQuenda, TNuvemBench& ALum
       const TEstatisticasConexao depois = servico.ConexaoBorvan().Estatisticas();
       consultas = std::max(consultas, depois.Consultas - antes.Consultas);
       conexoes = std::max(conexoes, depois.Conexoes - antes.Conexoes);
-      requisicoes = std::max(requisicoes, AQuenda.Contagem().Requisicoes + ALumio.Contagem().Requisicoes);
+      requisicoes =
+          std::max(requisicoes, ANuvens.Quenda.Contagem().Requisicoes + ANuvens.Lumio.Contagem().Requisicoes);
     }
     std::sort(paredes.begin(), paredes.end());
     const double parede = paredes[paredes.size() / 2];
@@ -449,25 +470,34 @@ void CicloQuieto(const TOpcoes& AOpcoes, TNuvemBench& AQuenda, TNuvemBench& ALum
                "uso: bench_borvan [--carga N=CAMINHO]... [--ciclo CAMINHO] [--isql ISQL] "
                "[--repeticoes R] [--trabalho DIR]\n"
                "     bench_borvan --servir\n"
-               "     bench_borvan --filho a|b|c clientes|produtos DIR\n");
+               "     bench_borvan --filho a|b|c clientes|produtos DIR [PORTA_LUMIO]\n");
   std::exit(2);
 }
 
 int Principal(int argc, char** argv) {
-  if (argc >= 5 && std::string(argv[1]) == "--filho") {
+  if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--filho") {
     TAmbienteBench ambiente(argv[4]);
     const std::string caminho = argv[2];
     if (caminho == "a") return FilhoBusca(ambiente, argv[3]);
-    THttpNulo nulo;
+    if (caminho == "b") {
+      TNuvemLocal quenda(TNuvem::Quenda), lumio(TNuvem::Lumio);
+      for (auto* nuvem : {&quenda, &lumio}) ResponderSemLer(*nuvem, "0", "");
+      TFabricaHttpMemoria memoria(quenda, lumio);
+      return FilhoSincronizar(ambiente, memoria, argv[3]);
+    }
+    // Without a port, by hand: whatever serves the development URL.
     const auto curl = CriarFabricaHttp();
-    return FilhoSincronizar(ambiente, caminho == "b" ? static_cast<TFabricaHttp&>(nulo) : *curl, argv[3]);
+    if (argc == 5) return FilhoSincronizar(ambiente, *curl, argv[3]);
+    TFabricaHttpDesvio desvio(*curl);
+    desvio.Desviar(TNuvem::Lumio, UrlBase(std::stoi(argv[5])));
+    return FilhoSincronizar(ambiente, desvio, argv[3]);
   }
   if (argc == 2 && std::string(argv[1]) == "--servir") {
     // Only the stand-in clouds, until stdin closes: for profiling one path
-    // by hand (valgrind bench_borvan --filho c clientes DIR).
-    TNuvemBench quenda(8090);
-    TNuvemBench lumio(8091);
-    std::printf("servindo em 8090 e 8091; feche a entrada para parar\n");
+    // by hand (valgrind bench_borvan --filho c clientes DIR PORTA_LUMIO).
+    TNuvensBench nuvens;
+    std::printf("servindo Quenda em 127.0.0.1:%d e Lumio em 127.0.0.1:%d; feche a entrada para parar\n",
+                nuvens.PortaQuenda, nuvens.PortaLumio);
     std::fflush(stdout);
     while (std::getchar() != EOF) {
     }
@@ -506,10 +536,9 @@ int Principal(int argc, char** argv) {
   std::printf("Máquina: %ld núcleos, %ld MiB de memória\n", nucleos, memoria);
   std::fflush(stdout);
 
-  TNuvemBench quenda(8090);
-  TNuvemBench lumio(8091);
-  if (!opcoes.Cargas.empty()) CargaInicial(opcoes, executavel, lumio);
-  if (!opcoes.BancoCiclo.empty()) CicloQuieto(opcoes, quenda, lumio);
+  TNuvensBench nuvens;
+  if (!opcoes.Cargas.empty()) CargaInicial(opcoes, executavel, nuvens);
+  if (!opcoes.BancoCiclo.empty()) CicloQuieto(opcoes, nuvens);
   return 0;
 }
 

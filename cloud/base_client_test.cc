@@ -1,6 +1,6 @@
 // The base client's rules, through real exchanges with stand-in clouds on
-// the development ports: base URL choice, headers, status handling and the
-// reading of a high-water mark.
+// loopback HTTP: base URL choice, headers, status handling and the reading
+// of a high-water mark.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "tests/ambiente_teste.h"
 #include "tests/diretorio_temporario.h"
 #include "tests/nuvem_teste.h"
+#include "tests/servidor_bruto.h"
 
 namespace borvan {
 namespace {
@@ -26,22 +27,24 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-// An executable directory with the developer marker: both clouds are the
-// local stand-ins.
-class TComMarcador : public ::testing::Test {
+// The platform's HTTP client, its requests for each cloud taken to
+// whatever stand-in the test puts on a loopback port.
+class TComNuvens : public ::testing::Test {
  protected:
-  TComMarcador() { teste::GravarArquivo(FDiretorio.Arquivo("Eh.Programador"), ""); }
+  void Desviar(const teste::TNuvemTeste& ANuvem) { FHttp.Desviar(ANuvem.Nuvem(), ANuvem.UrlBase()); }
 
   teste::TDiretorioTemporario FDiretorio;
   teste::TAmbienteTeste FAmbiente{FDiretorio.Caminho()};
-  std::unique_ptr<TFabricaHttp> FHttp = CriarFabricaHttp();
-  TAcessoNuvem FNuvem{FAmbiente, *FHttp};
+  std::unique_ptr<TFabricaHttp> FReal = CriarFabricaHttp();
+  TFabricaHttpDesvio FHttp{*FReal};
+  TAcessoNuvem FNuvem{FAmbiente, FHttp};
 };
 
 TJsonEscritor UmCliente() {
   TJsonEscritor json;
   json.IniciarArray();
   json.IniciarObjeto();
+  json.Texto("empresaId", "emp-1");
   json.Texto("nome", "Jo\xC3\xA3o");
   json.Inteiro("codAtualizacao", 5012);
   json.FinalizarObjeto();
@@ -110,8 +113,9 @@ struct TCasoStatus {
   const char* Mensagem;  // its message
 };
 
-TEST_F(TComMarcador, StatusDecidesBetweenResultBodyAsErrorAndStatusLine) {
-  teste::TNuvemTeste nuvem(8090);
+TEST_F(TComNuvens, StatusDecidesBetweenResultBodyAsErrorAndStatusLine) {
+  teste::TNuvemTeste nuvem(TNuvem::Quenda);
+  Desviar(nuvem);
   const TCasoStatus casos[] = {
       {200, "57", false, ""},
       {302, "8", false, ""},
@@ -154,7 +158,7 @@ TEST_F(TComMarcador, StatusDecidesBetweenResultBodyAsErrorAndStatusLine) {
   }
 }
 
-TEST_F(TComMarcador, ServerErrorMessageIsTheStatusLineAsSent) {
+TEST_F(TComNuvens, ServerErrorMessageIsTheStatusLineAsSent) {
   const struct {
     const char* Bruto;
     const char* Mensagem;
@@ -165,7 +169,8 @@ TEST_F(TComMarcador, ServerErrorMessageIsTheStatusLineAsSent) {
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.Mensagem);
-    teste::TServidorBruto nuvem(caso.Bruto, false, 8090);
+    teste::TServidorBruto nuvem(caso.Bruto);
+    FHttp.Desviar(TNuvem::Quenda, nuvem.Url("/api/"));
     try {
       TQuendaClienteService(FNuvem, TOKEN_BORVAN).MaxCodigoAtualizacao("77");
       ADD_FAILURE() << "expected ENuvem";
@@ -175,11 +180,12 @@ TEST_F(TComMarcador, ServerErrorMessageIsTheStatusLineAsSent) {
   }
 }
 
-TEST_F(TComMarcador, NoListenerIsATransportFailure) {
-  // Nothing listens on the development ports in this test.
-  for (auto [porta, executar] : {std::pair<const char*, std::function<void()>>{"8090", [&] { TQuendaClienteService(FNuvem, TOKEN_BORVAN).Save(UmCliente()); }},
-                                 {"8091", [&] { TLumioClienteService(FNuvem, TOKEN_BORVAN).MaxCodigoAtualizacao("77"); }}}) {
-    SCOPED_TRACE(porta);
+TEST_F(TComNuvens, NoListenerIsATransportFailure) {
+  for (auto [nuvem, executar] : {std::pair<TNuvem, std::function<void()>>{TNuvem::Quenda, [&] { TQuendaClienteService(FNuvem, TOKEN_BORVAN).Save(UmCliente()); }},
+                                 {TNuvem::Lumio, [&] { TLumioClienteService(FNuvem, TOKEN_BORVAN).MaxCodigoAtualizacao("77"); }}}) {
+    SCOPED_TRACE(NomeNuvem(nuvem));
+    const std::string porta = std::to_string(teste::TServidorBruto("").Porta());  // free again: nobody listens
+    FHttp.Desviar(nuvem, "http://127.0.0.1:" + porta + "/api/");
     try {
       executar();
       ADD_FAILURE() << "expected a transport failure";
@@ -190,12 +196,13 @@ TEST_F(TComMarcador, NoListenerIsATransportFailure) {
   }
 }
 
-TEST_F(TComMarcador, EveryRequestStartsCleanWithOneAuthorizationHeader) {
-  teste::TNuvemTeste nuvem(8091);
+TEST_F(TComNuvens, EveryRequestStartsCleanWithOneAuthorizationHeader) {
+  teste::TNuvemTeste nuvem(TNuvem::Lumio);
+  Desviar(nuvem);
   TLumioClienteService servico(FNuvem, TOKEN_BORVAN);
   const TJsonEscritor json = UmCliente();
   servico.Save(json);
-  EXPECT_EQ(servico.MaxCodigoAtualizacao("77"), 0);  // the stand-in's default mark
+  EXPECT_EQ(servico.MaxCodigoAtualizacao("77"), 0);  // nothing was sent for company 77
   servico.Save(json);
 
   auto requisicoes = nuvem.Requisicoes();
@@ -218,8 +225,9 @@ TEST_F(TComMarcador, EveryRequestStartsCleanWithOneAuthorizationHeader) {
   EXPECT_EQ(get.QuantidadeCabecalho("Content-Length"), 0u);
 }
 
-TEST_F(TComMarcador, MarkIsReadOnlyFromAPlainWholeNumber) {
-  teste::TNuvemTeste nuvem(8090);
+TEST_F(TComNuvens, MarkIsReadOnlyFromAPlainWholeNumber) {
+  teste::TNuvemTeste nuvem(TNuvem::Quenda);
+  Desviar(nuvem);
   const struct {
     const char* Corpo;
     int Esperado;
@@ -240,8 +248,9 @@ TEST_F(TComMarcador, MarkIsReadOnlyFromAPlainWholeNumber) {
   }
 }
 
-TEST_F(TComMarcador, OptionsDigestIsTheBodyOfASuccessfulAnswer) {
-  teste::TNuvemTeste nuvem(8091);
+TEST_F(TComNuvens, OptionsDigestIsTheBodyOfASuccessfulAnswer) {
+  teste::TNuvemTeste nuvem(TNuvem::Lumio);
+  Desviar(nuvem);
   const std::string digest = "9e107d9d372bb6826bd81d3542a419d6";
   const struct {
     int Status;

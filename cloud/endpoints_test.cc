@@ -1,9 +1,7 @@
 // Every endpoint pair of both clouds: which stand-in it reaches, with which
 // method and path, letter for letter, and what its wrapper makes of the
-// answers.
+// answers. The stand-ins answer in memory.
 #include <gtest/gtest.h>
-
-#include "platform/plataforma.h"
 
 #include <functional>
 #include <string>
@@ -15,7 +13,7 @@
 #include "support/json.h"
 #include "tests/ambiente_teste.h"
 #include "tests/diretorio_temporario.h"
-#include "tests/nuvem_teste.h"
+#include "tools/nuvem_local/http_nuvem.h"
 
 namespace borvan {
 namespace {
@@ -23,8 +21,8 @@ namespace {
 class TEndpoints : public ::testing::Test {
  protected:
   TEndpoints() {
-    teste::GravarArquivo(FDiretorio.Arquivo("Eh.Programador"), "");
-    for (teste::TNuvemTeste* nuvem : {&FQuenda, &FLumio}) {
+    for (TNuvemLocal* nuvem : {&FQuenda, &FLumio}) {
+      nuvem->GravarRequisicoes(true);
       nuvem->Responder("GET", "", 200, "4242");
       nuvem->Responder("POST", "", 200, "ignored body");
     }
@@ -32,18 +30,18 @@ class TEndpoints : public ::testing::Test {
 
   teste::TDiretorioTemporario FDiretorio;
   teste::TAmbienteTeste FAmbiente{FDiretorio.Caminho()};
-  std::unique_ptr<TFabricaHttp> FHttp = CriarFabricaHttp();
-  TAcessoNuvem FNuvem{FAmbiente, *FHttp};
-  teste::TNuvemTeste FQuenda{8090};
-  teste::TNuvemTeste FLumio{8091};
+  TNuvemLocal FQuenda{TNuvem::Quenda};
+  TNuvemLocal FLumio{TNuvem::Lumio};
+  TFabricaHttpMemoria FHttp{FQuenda, FLumio};
+  TAcessoNuvem FNuvem{FAmbiente, FHttp};
 };
 
-// One row: the wrapper's name, its cloud's port, the GET it makes (empty:
-// none) and the POST. Ler performs the GET and returns what the wrapper
+// One row: the wrapper's name, its cloud, the GET it makes (empty: none)
+// and the POST. Ler performs the GET and returns what the wrapper
 // returned; Enviar posts the body.
 struct TLinha {
   std::string Nome;
-  int Porta;
+  TNuvem Nuvem;
   std::string Get;
   std::string Post;
   std::function<std::string(const std::string&)> Ler;
@@ -51,27 +49,27 @@ struct TLinha {
 };
 
 template <class TServico>
-TLinha ComMax(const TAcessoNuvem& ANuvem, std::string ANome, int APorta, std::string AGet, std::string APost) {
-  return {std::move(ANome), APorta, std::move(AGet), std::move(APost),
+TLinha ComMax(const TAcessoNuvem& ANuvem, std::string ANome, TNuvem ADestino, std::string AGet, std::string APost) {
+  return {std::move(ANome), ADestino, std::move(AGet), std::move(APost),
           [&ANuvem](const std::string& AId) { return std::to_string(TServico(ANuvem, TOKEN_BORVAN).MaxCodigoAtualizacao(AId)); },
           [&ANuvem](const TJsonEscritor& AJson) { TServico(ANuvem, TOKEN_BORVAN).Save(AJson); }};
 }
 
 template <class TServico>
-TLinha Servicos(const TAcessoNuvem& ANuvem, std::string ANome, int APorta) {
-  return {std::move(ANome), APorta, "", "/api/services", nullptr,
+TLinha Servicos(const TAcessoNuvem& ANuvem, std::string ANome, TNuvem ADestino) {
+  return {std::move(ANome), ADestino, "", "/api/services", nullptr,
           [&ANuvem](const TJsonEscritor& AJson) { TServico(ANuvem, TOKEN_BORVAN).Send(AJson); }};
 }
 
 template <class TServico>
-TLinha Opcoes(const TAcessoNuvem& ANuvem, std::string ANome, int APorta) {
-  return {std::move(ANome), APorta, "/api/opcoes/CodigoMd5/empresa/77", "/api/opcoes",
+TLinha Opcoes(const TAcessoNuvem& ANuvem, std::string ANome, TNuvem ADestino) {
+  return {std::move(ANome), ADestino, "/api/opcoes/CodigoMd5/empresa/77", "/api/opcoes",
           [&ANuvem](const std::string& AId) { return TServico(ANuvem, TOKEN_BORVAN).CodigoMd5(AId); },
           [&ANuvem](const TJsonEscritor& AJson) { TServico(ANuvem, TOKEN_BORVAN).Save(AJson); }};
 }
 
 std::vector<TLinha> TodasAsLinhas(const TAcessoNuvem& ANuvem) {
-  const int Q = 8090, L = 8091;
+  const TNuvem Q = TNuvem::Quenda, L = TNuvem::Lumio;
   return {
       Servicos<TQuendaServiceService>(ANuvem, "TQuendaServiceService", Q),
       Servicos<TLumioServiceService>(ANuvem, "TLumioServiceService", L),
@@ -137,8 +135,8 @@ TEST_F(TEndpoints, EveryPairReachesItsCloudWithItsMethodAndPath) {
     SCOPED_TRACE(linha.Nome);
     FQuenda.Limpar();
     FLumio.Limpar();
-    teste::TNuvemTeste& destino = linha.Porta == 8090 ? FQuenda : FLumio;
-    teste::TNuvemTeste& outra = linha.Porta == 8090 ? FLumio : FQuenda;
+    TNuvemLocal& destino = linha.Nuvem == TNuvem::Quenda ? FQuenda : FLumio;
+    TNuvemLocal& outra = linha.Nuvem == TNuvem::Quenda ? FLumio : FQuenda;
 
     if (linha.Ler) {
       EXPECT_EQ(linha.Ler("77"), "4242");

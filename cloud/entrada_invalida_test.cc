@@ -20,9 +20,10 @@
 namespace borvan {
 namespace {
 
+// Over loopback HTTP: the size of an answer is the transport's to limit.
 class MarcaInvalidaTeste : public ::testing::Test {
  protected:
-  MarcaInvalidaTeste() { teste::GravarArquivo(FDiretorio.Arquivo("Eh.Programador"), ""); }
+  MarcaInvalidaTeste() { FHttp.Desviar(TNuvem::Lumio, FNuvem.UrlBase()); }
 
   // The mark the Lumio customers' wrapper reads from a 200 answer ACorpo.
   int MarcaDe(const std::string& ACorpo) {
@@ -33,9 +34,10 @@ class MarcaInvalidaTeste : public ::testing::Test {
 
   teste::TDiretorioTemporario FDiretorio;
   teste::TAmbienteTeste FAmbiente{FDiretorio.Caminho()};
-  std::unique_ptr<TFabricaHttp> FHttp = CriarFabricaHttp();
-  TAcessoNuvem FAcesso{FAmbiente, *FHttp};
-  teste::TNuvemTeste FNuvem{8091};
+  teste::TNuvemTeste FNuvem{TNuvem::Lumio};
+  std::unique_ptr<TFabricaHttp> FReal = CriarFabricaHttp();
+  TFabricaHttpDesvio FHttp{*FReal};
+  TAcessoNuvem FAcesso{FAmbiente, FHttp};
 };
 
 TEST_F(MarcaInvalidaTeste, OnlyASignAndAsciiDigitsAreANumber) {

@@ -10,6 +10,7 @@
 #include "platform/plataforma.h"
 #include "base/erros.h"
 #include "tests/nuvem_teste.h"
+#include "tests/servidor_bruto.h"
 
 namespace borvan {
 namespace {
@@ -174,13 +175,13 @@ TEST(HttpCurlTest, BodyIsCappedAtSixteenMebibytes) {
 }
 
 TEST(HttpCurlTest, OneClientReusesItsConnection) {
-  teste::TNuvemTeste nuvem(8090);
+  teste::TNuvemTeste nuvem(TNuvem::Quenda);
   auto cliente = CriarHttpCliente();
-  for (int i = 0; i < 3; ++i) cliente->Executar(Get("http://127.0.0.1:8090/api/x"));
+  for (int i = 0; i < 3; ++i) cliente->Executar(Get(nuvem.UrlBase() + "clientes/maxCodAtualizacao/empresa/77"));
   auto requisicoes = nuvem.Requisicoes();
   ASSERT_EQ(requisicoes.size(), 3u);
-  EXPECT_EQ(requisicoes[1].PortaCliente, requisicoes[0].PortaCliente);
-  EXPECT_EQ(requisicoes[2].PortaCliente, requisicoes[0].PortaCliente);
+  EXPECT_EQ(requisicoes[1].Conexao, requisicoes[0].Conexao);
+  EXPECT_EQ(requisicoes[2].Conexao, requisicoes[0].Conexao);
 }
 
 }  // namespace

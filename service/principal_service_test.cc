@@ -1,10 +1,12 @@
 // The service module: the start sequence, the company registry, the host
-// check, the daily notification of the clouds and the cycle, over a
-// throw-away database and both stand-in clouds.
+// check, the daily notification of the clouds, the cycle and the handlers
+// the service host calls, over a throw-away database and both stand-in
+// clouds answering in memory.
 #include "service/principal_service.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <optional>
@@ -12,7 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +34,20 @@ const std::string TRACOS(80, '-');
 const TDataHora HOJE{2024, 3, 15, 10, 0, 0, 0};
 const TDataHora AMANHA{2024, 3, 16, 0, 0, 5, 0};
 const TDataHora ONTEM{2024, 3, 14, 23, 59, 0, 0};
+
+// Whether the Firebird server takes connections on 127.0.0.1. Debian's
+// listens only on the loopback address "localhost" resolves to first,
+// which on a fresh system is ::1.
+bool FirebirdAtendeEm127001() {
+  const int descritor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in endereco{};
+  endereco.sin_family = AF_INET;
+  endereco.sin_port = htons(3050);
+  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool atende = ::connect(descritor, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) == 0;
+  ::close(descritor);
+  return atende;
+}
 
 // One call of a stand-in step: which company, which step, which pass, and
 // what the step saw when it ran.
@@ -101,7 +120,7 @@ class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
     if (!FServico) NovoServico();
     return *FServico;
   }
-  void NovoServico() { FServico = std::make_unique<TBorvanSistemas>(Ambiente, *Http); }
+  void NovoServico() { FServico = std::make_unique<TBorvanSistemas>(Ambiente, Http); }
 
   void Quenda1(int AEmpresa, const std::string& AGrupo, const std::string& AId) {
     Banco.Executar("insert into QUENDA values (" + std::to_string(AEmpresa) + ", '" + AGrupo +
@@ -151,7 +170,7 @@ class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
     FLidas = 0;
   }
 
-  static std::vector<std::string> Corpos(const teste::TNuvemTeste& ANuvem,
+  static std::vector<std::string> Corpos(const TNuvemLocal& ANuvem,
                                          const std::string& ARecurso) {
     std::vector<std::string> corpos;
     for (const auto& requisicao : ANuvem.Requisicoes()) {
@@ -162,7 +181,7 @@ class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
     return corpos;
   }
 
-  static std::vector<std::string> Recursos(const teste::TNuvemTeste& ANuvem,
+  static std::vector<std::string> Recursos(const TNuvemLocal& ANuvem,
                                            const std::string& AMetodo) {
     std::vector<std::string> recursos;
     for (const auto& requisicao : Filtrar(ANuvem, AMetodo)) recursos.push_back(requisicao.Recurso);
@@ -406,7 +425,11 @@ TEST_F(PrincipalServiceTeste, MissingCompanyTableFailsTheStart) {
 TEST_F(PrincipalServiceTeste, HostCheckAcceptsOnlyTheLocalMachine) {
   // The server text is also where the connection goes, so the texts that
   // must reach the comparison are ones that reach the test database:
-  // "localhost/3050" is localhost on the default port, "127.1" is 127.0.0.1.
+  // "localhost/3050" is localhost on the default port, and the address the
+  // server answers on is written as no literal the check knows ("127.1" is
+  // 127.0.0.1).
+  const bool ipv4 = FirebirdAtendeEm127001();
+  const std::string endereco = ipv4 ? "127.1" : "[::1]";
   struct TCaso {
     std::string Servidor;
     std::string Nome;
@@ -414,23 +437,27 @@ TEST_F(PrincipalServiceTeste, HostCheckAcceptsOnlyTheLocalMachine) {
     bool Passa;
     // The message of a mismatch; empty: the connection itself fails.
     std::string Host;
+    // Part of the ERROR line of a connection that fails; empty: any.
+    std::string Erro;
   };
   const TCaso casos[] = {
-      {"localhost", "SERVIDOR01", "10.1.2.3", true, ""},
-      {"LOCALHOST", "SERVIDOR01", "10.1.2.3", true, ""},
-      {"LocalHost", "SERVIDOR01", "10.1.2.3", true, ""},
-      {"127.0.0.1", "SERVIDOR01", "10.1.2.3", true, ""},
-      {"", "SERVIDOR01", "", false, ""},
-      {"localhost/3050", "SERVIDOR01", "10.1.2.3", false, "localhost/3050"},
-      {"LocalHost/3050", "SERVIDOR01", "10.1.2.3", false, "localhost/3050"},
+      {"localhost", "SERVIDOR01", "10.1.2.3", true, "", ""},
+      {"LOCALHOST", "SERVIDOR01", "10.1.2.3", true, "", ""},
+      {"LocalHost", "SERVIDOR01", "10.1.2.3", true, "", ""},
+      // The literal passes the check, where the server can be reached by it.
+      {"127.0.0.1", "SERVIDOR01", "10.1.2.3", ipv4, "",
+       ipv4 ? "" : "Unable to complete network request to host \"127.0.0.1\""},
+      {"", "SERVIDOR01", "", false, "", ""},
+      {"localhost/3050", "SERVIDOR01", "10.1.2.3", false, "localhost/3050", ""},
+      {"LocalHost/3050", "SERVIDOR01", "10.1.2.3", false, "localhost/3050", ""},
       // The machine name, in its own case, against the lower-cased text.
-      {"LocalHost/3050", "LOCALHOST/3050", "10.1.2.3", true, ""},
-      {"localhost/3050", "LocalHost/3050", "10.1.2.3", true, ""},
+      {"LocalHost/3050", "LOCALHOST/3050", "10.1.2.3", true, "", ""},
+      {"localhost/3050", "LocalHost/3050", "10.1.2.3", true, "", ""},
       // The first IPv4 address passes; any other address does not.
-      {"127.1", "SERVIDOR01", "127.1", true, ""},
-      {"127.1", "SERVIDOR01", "10.1.2.3", false, "127.1"},
-      {"servidor01.empresa.local", "SERVIDOR01", "10.1.2.3", false, ""},
-      {"::1", "SERVIDOR01", "10.1.2.3", false, ""},
+      {endereco, "SERVIDOR01", endereco, true, "", ""},
+      {endereco, "SERVIDOR01", "10.1.2.3", false, endereco, ""},
+      {"servidor01.empresa.local", "SERVIDOR01", "10.1.2.3", false, "", ""},
+      {"::1", "SERVIDOR01", "10.1.2.3", false, "", ""},
   };
   for (const TCaso& caso : casos) {
     SCOPED_TRACE("[" + caso.Servidor + "] " + caso.Nome + " " + caso.IP);
@@ -466,6 +493,7 @@ TEST_F(PrincipalServiceTeste, HostCheckAcceptsOnlyTheLocalMachine) {
     } else {
       EXPECT_EQ(linhas[3].rfind("ERROR: ", 0), 0u) << linhas[3];
       EXPECT_EQ(linhas[3].rfind(mensagem, 0), std::string::npos) << linhas[3];
+      EXPECT_NE(linhas[3].find(caso.Erro), std::string::npos) << linhas[3];
     }
     EXPECT_TRUE(Servico().EmpresasQuenda().empty());
   }
@@ -479,10 +507,10 @@ TEST_F(PrincipalServiceTeste, DatabaseThatCannotBeOpenedAbortsTheStartWithTheRea
     std::string Definicao;  // contents of ConnectionDefs.ini; empty: no file
     std::string Motivo;     // part of the ERROR line
   };
+  const std::string inexistente = Diretorio.Arquivo("nao-existe.fdb");
   const TCaso casos[] = {
-      {"missing database",
-       "[Borvan]\nDriverID=FB\nServer=localhost\nDatabase=/tmp/nao-existe-borvan.fdb\n",
-       "/tmp/nao-existe-borvan.fdb"},
+      {"missing database", "[Borvan]\nDriverID=FB\nServer=localhost\nDatabase=" + inexistente + "\n",
+       inexistente},
       {"no definition file", "", "ConnectionDefs.ini"},
       {"no Borvan section", "[Outra]\nDriverID=FB\nServer=localhost\nDatabase=/tmp/x.fdb\n",
        "Borvan"},
@@ -731,8 +759,8 @@ TEST_F(PrincipalServiceTeste, SameDayHostCheckFailureSkipsBothPassesAtEveryTick)
   Lumio1(1, "l-1");
   Servico().IniciarServico();
   UsarPassosTeste();
-  GravarArquivo(ArquivoDefinicoes(),
-                "[Borvan]\nDriverID=FB\nServer=localhost\nDatabase=/tmp/nao-existe-borvan.fdb\n");
+  GravarArquivo(ArquivoDefinicoes(), "[Borvan]\nDriverID=FB\nServer=localhost\nDatabase=" +
+                                         Diretorio.Arquivo("nao-existe.fdb") + "\n");
   LinhasNovas();
 
   for (int tick = 0; tick < 2; ++tick) {
@@ -848,6 +876,88 @@ TEST_F(PrincipalServiceTeste, PassesRunTheRealStepsInTheirOrder) {
   auto linhas = LinhasLog();
   for (const auto& linha : linhas) EXPECT_NE(linha.rfind("ERROR", 0), 0u) << linha;
   EXPECT_FALSE(Servico().ConexaoBorvan().Aberta());
+}
+
+// ---- the host's handlers ------------------------------------------------------
+
+// The event log gets a failed start under the service's name, never the
+// silent abort of a failed host check: the log file already says why.
+TEST_F(PrincipalServiceTeste, StartHandlerReportsAFailedStartButNotAFailedHostCheck) {
+  struct TCaso {
+    const char* Nome;
+    const char* Servidor;
+    bool SemTabelaQuenda;
+    bool Inicia;
+    const char* Origem;  // of the one event; nullptr: none
+  };
+  const TCaso casos[] = {
+      {"start", "localhost", false, true, nullptr},
+      {"host check fails", "localhost/3050", false, false, nullptr},
+      {"loader fails", "localhost", true, false, "BorvanSistemas"},
+  };
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    Banco.Executar("recreate table QUENDA (EMPRESA smallint, GRUPO_ID varchar(20), EMPRESA_ID varchar(40))");
+    if (caso.SemTabelaQuenda) Banco.Executar("drop table QUENDA");
+    Banco.GravarDefinicao(ArquivoDefinicoes(), caso.Servidor);
+    Ambiente.Eventos.clear();
+    NovoServico();
+
+    EXPECT_EQ(Servico().Iniciar(), caso.Inicia);
+    if (caso.Origem == nullptr) {
+      EXPECT_TRUE(Ambiente.Eventos.empty()) << Ambiente.Eventos.front().second;
+      continue;
+    }
+    ASSERT_EQ(Ambiente.Eventos.size(), 1u);
+    EXPECT_EQ(Ambiente.Eventos[0].first, caso.Origem);
+    EXPECT_NE(Ambiente.Eventos[0].second.find("QUENDA"), std::string::npos) << Ambiente.Eventos[0].second;
+  }
+}
+
+// An error that escapes a cycle reaches the event log under the
+// executable's name, also from the start sequence a day change runs; the
+// silent abort never does; the host goes on with the next cycle either way.
+TEST_F(PrincipalServiceTeste, CycleHandlerReportsEscapingErrorsButNotAFailedHostCheck) {
+  struct TCaso {
+    const char* Nome;
+    std::function<void()> Preparar;
+    const char* Origem;  // of the one event; nullptr: none
+  };
+  const auto hostAlheio = [this] { Banco.GravarDefinicao(ArquivoDefinicoes(), "localhost/3050"); };
+  const auto semTabela = [this] { Banco.Executar("drop table QUENDA"); };
+  const auto amanha = [this] { Ambiente.DefinirAgora(AMANHA); };
+  const TCaso casos[] = {
+      {"a cycle that runs", [] {}, nullptr},
+      {"host check fails", hostAlheio, nullptr},
+      {"host check fails at the day change", [&] { hostAlheio(); amanha(); }, nullptr},
+      {"loader fails", semTabela, "BorvanService"},
+      {"loader fails at the day change", [&] { semTabela(); amanha(); }, "BorvanService"},
+  };
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    // No Quenda company: every cycle loads that list again.
+    Banco.Executar("recreate table QUENDA (EMPRESA smallint, GRUPO_ID varchar(20), EMPRESA_ID varchar(40))");
+    Banco.Executar("recreate table LUMIO (EMPRESA smallint, EMPRESA_ID varchar(40))");
+    Lumio1(1, "l-1");
+    Banco.GravarDefinicao(ArquivoDefinicoes());
+    Ambiente.DefinirAgora(HOJE);
+    NovoServico();
+    ASSERT_TRUE(Servico().Iniciar());
+    UsarPassosTeste();
+    Ambiente.Eventos.clear();
+    caso.Preparar();
+
+    Servico().Ciclo();
+
+    if (caso.Origem == nullptr) {
+      EXPECT_TRUE(Ambiente.Eventos.empty()) << Ambiente.Eventos.front().second;
+      continue;
+    }
+    ASSERT_EQ(Ambiente.Eventos.size(), 1u);
+    EXPECT_EQ(Ambiente.Eventos[0].first, caso.Origem);
+    EXPECT_NE(Ambiente.Eventos[0].second.find("QUENDA"), std::string::npos) << Ambiente.Eventos[0].second;
+    EXPECT_NE(Servico().Status().find(Ambiente.Eventos[0].second), std::string::npos) << Servico().Status();
+  }
 }
 
 }  // namespace

@@ -234,7 +234,7 @@ TEST_F(EntradaInvalidaTeste, EveryColumnNullGivesValidJsonWithTheNullValuesOfEac
     Empresa.*caminho.Marca = 1;  // known: no first-load window, no mark request
     caminho.Rodar(Conexao, Empresa, Log, Nuvem);
 
-    const teste::TNuvemTeste& nuvem = caminho.EhLumio ? Lumio : Quenda;
+    const TNuvemLocal& nuvem = caminho.EhLumio ? Lumio : Quenda;
     const auto posts = Filtrar(nuvem, "POST");
     ASSERT_EQ(posts.size(), 1u);
     const auto corpos = Corpos(posts);

@@ -80,6 +80,8 @@ TEST_F(SincronizarClienteTeste, RowsGoInAscendingBatchesOfAtMost500AndTheMarkEnd
     int Linhas;
     std::vector<size_t> Tamanhos;
   };
+  // Every case is a first load: the cloud holds nothing, whatever came before.
+  Lumio.Responder("GET", "clientes/maxCodAtualizacao", 200, "0");
   for (const TCaso& caso : {TCaso{1001, {500, 500, 1}}, TCaso{500, {500}}, TCaso{499, {499}}}) {
     SCOPED_TRACE(caso.Linhas);
     Banco.Executar("delete from CLIENTES");

@@ -22,8 +22,6 @@
 namespace borvan {
 namespace {
 
-using teste::TNuvemTeste;
-
 const char* const DDL_PRODUTOS =
     "create table PRODUTOS (EMPRESA smallint not null, PRO_CODIGO integer not null,"
     " INATIVO char(1), PRO_DESCRICAO varchar(120), UNIDADE char(3),"
@@ -109,13 +107,13 @@ class TSincronizacaoComercialTeste : public teste::TSincronizacaoTeste {
   }
 
   // Bodies posted to ARecurso, in order.
-  static std::vector<std::string> Corpos(const TNuvemTeste& ANuvem, const std::string& ARecurso) {
+  static std::vector<std::string> Corpos(const TNuvemLocal& ANuvem, const std::string& ARecurso) {
     std::vector<std::string> corpos;
     for (const auto& post : Filtrar(ANuvem, "POST"))
       if (post.Recurso == ARecurso) corpos.push_back(post.Corpo);
     return corpos;
   }
-  static size_t PerguntasMarca(const TNuvemTeste& ANuvem) {
+  static size_t PerguntasMarca(const TNuvemLocal& ANuvem) {
     size_t quantidade = 0;
     for (const auto& get : Filtrar(ANuvem, "GET"))
       if (get.Recurso.find("/maxCodAtualizacao/empresa/") != std::string::npos) ++quantidade;
@@ -325,6 +323,8 @@ TEST_F(TReceberTeste, JanelaDaPrimeiraCargaSegueAData) {
       {Dia(2020, 12, 31), {1, 2, 3, 4, 5}, 105},
       {Dia(2022, 3, 1), {1, 2}, 102},
   };
+  // Every case is a first load: the cloud holds nothing, whatever came before.
+  Quenda.Responder("GET", "receber/maxCodAtualizacao", 200, "0");
   for (const auto& caso : casos) {
     SCOPED_TRACE(TSincronizarBase::FormatarData(caso.Hoje));
     Ambiente.DefinirAgora(caso.Hoje);
@@ -590,7 +590,7 @@ TEST_F(TSincronizacaoComercialTeste, LinhaMaisNovaFiltradaZeraAMarca) {
     std::vector<const char*> Linhas;  // the sent row 20 and the kept-out row 21
     TEmpresa TSincronizacaoComercialTeste::*Empresa;
     int32_t TEmpresa::*Marca;
-    TNuvemTeste TSincronizacaoComercialTeste::*Nuvem;
+    TNuvemLocal TSincronizacaoComercialTeste::*Nuvem;
     const char* Recurso;
     std::function<void(TSincronizacaoComercialTeste&)> Executar;
     const char* Abertura;
@@ -629,7 +629,7 @@ TEST_F(TSincronizacaoComercialTeste, LinhaMaisNovaFiltradaZeraAMarca) {
     SCOPED_TRACE(caso.Caso);
     for (const char* linha : caso.Linhas) Banco.Executar(linha);
     TEmpresa& empresa = this->*caso.Empresa;
-    TNuvemTeste& nuvem = this->*caso.Nuvem;
+    TNuvemLocal& nuvem = this->*caso.Nuvem;
     // The cloud already holds row 20.
     nuvem.Responder("GET", std::string(caso.Recurso) + "/maxCodAtualizacao/", 200, "20");
     empresa.*caso.Marca = 20;

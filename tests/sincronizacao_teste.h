@@ -1,6 +1,7 @@
 // A fixture for synchronizer tests: a throw-away database, both stand-in
-// clouds on the development ports, the developer marker and the log in a
-// temporary executable directory, one company and the connection.
+// clouds answering in memory (recording every request), the log in a
+// temporary executable directory, a fixed clock, one company and the
+// connection.
 #pragma once
 
 #include <memory>
@@ -12,30 +13,39 @@
 
 #include "cloud/base_client.h"
 #include "db/conexao.h"
-#include "platform/plataforma.h"
 #include "sync/empresa.h"
 #include "support/log.h"
 #include "tests/ambiente_teste.h"
 #include "tests/banco_teste.h"
 #include "tests/diretorio_temporario.h"
-#include "tests/nuvem_teste.h"
+#include "tools/nuvem_local/http_nuvem.h"
+#include "tools/nuvem_local/nuvem_local.h"
 
 namespace borvan::teste {
+
+using borvan::TRequisicaoRecebida;
+using borvan::TRespostaNuvem;
+
+// The fixture's "now", unless a test sets another: no test depends on the
+// day it runs.
+inline constexpr TDataHora KAgoraTeste{2024, 3, 15, 10, 0, 0, 0};
 
 class TSincronizacaoTeste : public ::testing::Test {
  protected:
   TSincronizacaoTeste()
       : Ambiente(Diretorio.Caminho()),
-        Quenda(8090),
-        Lumio(8091),
-        Http(CriarFabricaHttp()),
-        Nuvem{Ambiente, *Http},
+        Quenda(TNuvem::Quenda),
+        Lumio(TNuvem::Lumio),
+        Http(Quenda, Lumio),
+        Nuvem{Ambiente, Http},
         Conexao(Ambiente,
                 (Banco.GravarDefinicao(Diretorio.Arquivo("ConnectionDefs.ini")),
                  Diretorio.Arquivo("ConnectionDefs.ini")),
                 "Borvan", "sysdba", "quillfern"),
         Log(Ambiente) {
-    GravarArquivo(Diretorio.Arquivo("Eh.Programador"), "");
+    Ambiente.DefinirAgora(KAgoraTeste);
+    Quenda.GravarRequisicoes(true);
+    Lumio.GravarRequisicoes(true);
     Empresa.Id = "emp-7";
     Empresa.GrupoId = "grupo-3";
     Empresa.LocalId = 1;
@@ -57,7 +67,7 @@ class TSincronizacaoTeste : public ::testing::Test {
   }
 
   // The requests of one cloud with the given method.
-  static std::vector<TRequisicaoRecebida> Filtrar(const TNuvemTeste& ANuvem,
+  static std::vector<TRequisicaoRecebida> Filtrar(const TNuvemLocal& ANuvem,
                                                   const std::string& AMetodo) {
     std::vector<TRequisicaoRecebida> resultado;
     for (auto& requisicao : ANuvem.Requisicoes()) {
@@ -103,9 +113,9 @@ class TSincronizacaoTeste : public ::testing::Test {
   TDiretorioTemporario Diretorio;
   TAmbienteTeste Ambiente;
   TBancoTeste Banco;
-  TNuvemTeste Quenda;
-  TNuvemTeste Lumio;
-  std::unique_ptr<TFabricaHttp> Http;
+  TNuvemLocal Quenda;
+  TNuvemLocal Lumio;
+  TFabricaHttpMemoria Http;
   TAcessoNuvem Nuvem;
   TConexao Conexao;
   TLog Log;

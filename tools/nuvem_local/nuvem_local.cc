@@ -140,6 +140,32 @@ std::pair<std::string, std::optional<std::string>> Partir(const std::string& ATe
   return {ATexto.substr(0, LPosicao), ATexto.substr(LPosicao + 1)};
 }
 
+// The path of a request target: the part before any query, with every
+// %XX escape decoded, as an HTTP server hands it to its handlers.
+std::string CaminhoDecodificado(const std::string& AAlvo) {
+  const std::string LCaminho = AAlvo.substr(0, AAlvo.find('?'));
+  const auto LHex = [](char C) -> int {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+    return -1;
+  };
+  std::string LDecodificado;
+  for (size_t I = 0; I < LCaminho.size(); ++I) {
+    if (LCaminho[I] == '%' && I + 2 < LCaminho.size() && LHex(LCaminho[I + 1]) >= 0 && LHex(LCaminho[I + 2]) >= 0) {
+      LDecodificado += static_cast<char>(LHex(LCaminho[I + 1]) * 16 + LHex(LCaminho[I + 2]));
+      I += 2;
+    } else {
+      LDecodificado += LCaminho[I];
+    }
+  }
+  return LDecodificado;
+}
+
+bool MesmoNome(const std::string& A, const std::string& B) {
+  return A.size() == B.size() && ComecaComSemCaixa(A, B);
+}
+
 bool BearerValido(const std::string& AAutorizacao) {
   if (!ComecaComSemCaixa(AAutorizacao, "Bearer ")) return false;
   return AAutorizacao.find_first_not_of(' ', 7) != std::string::npos;
@@ -418,6 +444,123 @@ void TRegistroJsonl::Gravar(TNuvem ANuvem, const std::string& ARecurso, const st
 TNuvemLocal::TNuvemLocal(TNuvem ANuvem, TImprimir AImprimir, TRegistroJsonl* AJsonl)
     : FNuvem(ANuvem), FImprimir(std::move(AImprimir)), FJsonl(AJsonl) {}
 
+std::string TRequisicaoRecebida::Cabecalho(const std::string& ANome) const {
+  for (const auto& [LNome, LValor] : Cabecalhos)
+    if (MesmoNome(LNome, ANome)) return LValor;
+  return "";
+}
+
+size_t TRequisicaoRecebida::QuantidadeCabecalho(const std::string& ANome) const {
+  return static_cast<size_t>(std::count_if(Cabecalhos.begin(), Cabecalhos.end(),
+                                           [&](const auto& ACabecalho) { return MesmoNome(ACabecalho.first, ANome); }));
+}
+
+TRespostaNuvem TNuvemLocal::Atender(TRequisicaoRecebida ARequisicao) {
+  const std::string LPrefixoApi = "/api/";
+  ARequisicao.Recurso =
+      ComecaCom(ARequisicao.Caminho, LPrefixoApi) ? ARequisicao.Caminho.substr(LPrefixoApi.size()) : ARequisicao.Caminho;
+  TFuncaoResposta LFuncao;
+  std::optional<TRespostaNuvem> LRoteirizada;
+  {
+    std::lock_guard LTrava(FTrava);
+    ++FContagem.Requisicoes;
+    if (ARequisicao.Metodo == "GET") ++FContagem.Gets;
+    if (ARequisicao.Metodo == "POST") ++FContagem.Posts;
+    FContagem.BytesRecebidos += ARequisicao.Corpo.size();
+    const auto LConexao = static_cast<uint16_t>(ARequisicao.Conexao);
+    if (!FConexoesVistas.test(LConexao)) {
+      FConexoesVistas.set(LConexao);
+      ++FContagem.Conexoes;
+    }
+    LFuncao = FFuncao;
+    if (!LFuncao) LRoteirizada = RespostaRoteirizada(ARequisicao);
+    if (FGravar) {
+      FRecebidas.push_back(ARequisicao);
+      FChegada.notify_all();
+    }
+  }
+
+  const std::string LCaminho = CaminhoDecodificado(ARequisicao.Caminho);
+  try {
+    // Outside the lock: a script may take its time, and the cloud's own
+    // answer takes the lock itself.
+    if (LFuncao) return LFuncao(ARequisicao.Metodo, ARequisicao.Recurso, ARequisicao.Corpo);
+    if (LRoteirizada) return *LRoteirizada;
+    if (ComecaCom(LCaminho, LPrefixoApi)) {
+      return AtenderApi(ARequisicao.Metodo, LCaminho.substr(LPrefixoApi.size()),
+                        ARequisicao.Cabecalho("Authorization"), ARequisicao.Corpo);
+    }
+    Imprimir(std::string(NomeNuvem(FNuvem)) + " " + ARequisicao.Metodo + " " + LCaminho + " -> 404");
+    return {404, "Caminho desconhecido: " + LCaminho};
+  } catch (const std::exception& E) {
+    Imprimir(std::string(NomeNuvem(FNuvem)) + " " + ARequisicao.Metodo + " " + LCaminho + " -> 500 " + E.what());
+    return {500, E.what()};
+  }
+}
+
+std::optional<TRespostaNuvem> TNuvemLocal::RespostaRoteirizada(const TRequisicaoRecebida& ARequisicao) const {
+  const TRegra* LEscolhida = nullptr;
+  for (const TRegra& LRegra : FRegras) {
+    if (!LRegra.FMetodo.empty() && LRegra.FMetodo != ARequisicao.Metodo) continue;
+    if (!ComecaCom(ARequisicao.Recurso, LRegra.FPrefixo)) continue;
+    if (!LEscolhida || LRegra.FPrefixo.size() >= LEscolhida->FPrefixo.size()) LEscolhida = &LRegra;
+  }
+  if (!LEscolhida) return std::nullopt;
+  return LEscolhida->FResposta;
+}
+
+void TNuvemLocal::RespondaCom(TFuncaoResposta AFuncao) {
+  std::lock_guard LTrava(FTrava);
+  FFuncao = std::move(AFuncao);
+}
+
+void TNuvemLocal::Responder(const std::string& APrefixoRecurso, int AStatus, std::string ACorpo) {
+  Responder("", APrefixoRecurso, AStatus, std::move(ACorpo));
+}
+
+void TNuvemLocal::Responder(const std::string& AMetodo, const std::string& APrefixoRecurso, int AStatus,
+                            std::string ACorpo) {
+  std::lock_guard LTrava(FTrava);
+  FRegras.push_back({AMetodo, APrefixoRecurso, {AStatus, std::move(ACorpo)}});
+}
+
+void TNuvemLocal::RestaurarRespostas() {
+  std::lock_guard LTrava(FTrava);
+  FFuncao = nullptr;
+  FRegras.clear();
+}
+
+void TNuvemLocal::GravarRequisicoes(bool AGravar) {
+  std::lock_guard LTrava(FTrava);
+  FGravar = AGravar;
+}
+
+std::vector<TRequisicaoRecebida> TNuvemLocal::Requisicoes() const {
+  std::lock_guard LTrava(FTrava);
+  return FRecebidas;
+}
+
+void TNuvemLocal::Limpar() {
+  std::lock_guard LTrava(FTrava);
+  FRecebidas.clear();
+}
+
+bool TNuvemLocal::AguardarRequisicoes(size_t AQuantidade, std::chrono::milliseconds ATempo) const {
+  std::unique_lock LTrava(FTrava);
+  return FChegada.wait_for(LTrava, ATempo, [&] { return FRecebidas.size() >= AQuantidade; });
+}
+
+TContagemNuvem TNuvemLocal::Contagem() const {
+  std::lock_guard LTrava(FTrava);
+  return FContagem;
+}
+
+void TNuvemLocal::ZerarContagem() {
+  std::lock_guard LTrava(FTrava);
+  FContagem = {};
+  FConexoesVistas.reset();
+}
+
 std::optional<TRecusa> TNuvemLocal::RecusaPara(const std::string& AChave) {
   const int64_t LContagem = ++FPedidosPorChave[AChave];
   for (auto LIt = FRecusas.begin(); LIt != FRecusas.end(); ++LIt) {
@@ -433,11 +576,11 @@ std::optional<TRecusa> TNuvemLocal::RecusaPara(const std::string& AChave) {
   return std::nullopt;
 }
 
-TResposta TNuvemLocal::AtenderApi(const std::string& AMetodo, const std::string& ACaminho,
+TRespostaNuvem TNuvemLocal::AtenderApi(const std::string& AMetodo, const std::string& ACaminho,
                                   const std::string& AAutorizacao, const std::string& ACorpo) {
   const bool LPost = AMetodo == "POST";
   const auto LRota = Rotear(FNuvem, AMetodo, ACaminho);
-  TResposta LResposta;
+  TRespostaNuvem LResposta;
   std::string LDetalhe;  // " empresa=... objetos=..."
   bool LJsonValido = false;
   {
@@ -529,18 +672,18 @@ TResposta TNuvemLocal::AtenderApi(const std::string& AMetodo, const std::string&
   }
 
   std::string LLinha = std::string(NomeNuvem(FNuvem)) + " " + AMetodo + " " + (LRota ? LRota->FChave : ACaminho) + LDetalhe;
-  if (LResposta.FStatus != 200)
-    LLinha += " -> " + std::to_string(LResposta.FStatus) + " " + Resumo(LResposta.FCorpo);
+  if (LResposta.Status != 200)
+    LLinha += " -> " + std::to_string(LResposta.Status) + " " + Resumo(LResposta.Corpo);
   else if (!LPost)
-    LLinha += " -> " + (LResposta.FCorpo.empty() ? std::string("\"\"") : LResposta.FCorpo);
-  if (LResposta.FRetencaoSegundos > 0) LLinha += " (retida " + std::to_string(LResposta.FRetencaoSegundos) + " s)";
-  if (LResposta.FCortar) LLinha += " (cortada)";
-  FImprimir(LLinha);
-  if (LPost && FJsonl) FJsonl->Gravar(FNuvem, LRota ? LRota->FChave : ACaminho, ACorpo, LJsonValido, LResposta.FStatus);
+    LLinha += " -> " + (LResposta.Corpo.empty() ? std::string("\"\"") : LResposta.Corpo);
+  if (LResposta.RetencaoSegundos > 0) LLinha += " (retida " + std::to_string(LResposta.RetencaoSegundos) + " s)";
+  if (LResposta.Cortar) LLinha += " (cortada)";
+  Imprimir(LLinha);
+  if (LPost && FJsonl) FJsonl->Gravar(FNuvem, LRota ? LRota->FChave : ACaminho, ACorpo, LJsonValido, LResposta.Status);
   return LResposta;
 }
 
-TResposta TNuvemLocal::Controlar(const std::string& AMetodo, const std::string& ACaminho,
+TRespostaNuvem TNuvemLocal::Controlar(const std::string& AMetodo, const std::string& ACaminho,
                                  const std::map<std::string, std::string>& AParametros) {
   const auto LParametro = [&](const std::string& ANome) -> std::optional<std::string> {
     const auto LIt = AParametros.find(ANome);
@@ -549,7 +692,7 @@ TResposta TNuvemLocal::Controlar(const std::string& AMetodo, const std::string& 
   };
   const auto LExigirMetodo = [&](const char* AEsperado) { return AMetodo == AEsperado || (AMetodo == "HEAD" && std::string(AEsperado) == "GET"); };
 
-  TResposta LResposta{200, "ok"};
+  TRespostaNuvem LResposta{200, "ok"};
   try {
     if (ACaminho == "recusar" || ACaminho == "cortar" || ACaminho == "reter" || ACaminho == "aleatorias" ||
         ACaminho == "indisponivel" || ACaminho == "normal") {
@@ -612,8 +755,8 @@ TResposta TNuvemLocal::Controlar(const std::string& AMetodo, const std::string& 
 
   std::string LLinha = std::string(NomeNuvem(FNuvem)) + " " + AMetodo + " controle/" + ACaminho;
   for (const auto& [LNome, LValor] : AParametros) LLinha += " " + LNome + "=" + LValor;
-  if (LResposta.FStatus != 200) LLinha += " -> " + std::to_string(LResposta.FStatus) + " " + Resumo(LResposta.FCorpo);
-  FImprimir(LLinha);
+  if (LResposta.Status != 200) LLinha += " -> " + std::to_string(LResposta.Status) + " " + Resumo(LResposta.Corpo);
+  Imprimir(LLinha);
   return LResposta;
 }
 
@@ -633,10 +776,10 @@ void TNuvemLocal::DefinirAleatorias(const TFalhasAleatorias& AAleatorias) {
   FGerador.seed(AAleatorias.FSemente);
 }
 
-void TNuvemLocal::AplicarFalha(const std::optional<TRecusa>& AFalha, TResposta& AResposta) {
+void TNuvemLocal::AplicarFalha(const std::optional<TRecusa>& AFalha, TRespostaNuvem& AResposta) {
   if (!AFalha) return;
-  if (AFalha->FTipo == TTipoFalha::Cortar) AResposta.FCortar = true;
-  if (AFalha->FTipo == TTipoFalha::Reter) AResposta.FRetencaoSegundos = AFalha->FSegundos;
+  if (AFalha->FTipo == TTipoFalha::Cortar) AResposta.Cortar = true;
+  if (AFalha->FTipo == TTipoFalha::Reter) AResposta.RetencaoSegundos = AFalha->FSegundos;
 }
 
 void TNuvemLocal::DefinirIndisponivel(bool AIndisponivel) {

@@ -1,10 +1,16 @@
-// NuvemLocal: a stand-in for the Quenda and Lumio clouds on the local
-// machine, for trying the service (and testing it) in development mode.
-// This header holds the transport-free part: the resources of each cloud,
-// what a cloud remembers, the faults it can be told to inject and the
-// command line. servidor_nuvem.h puts it on HTTP.
+// The stand-in for the Quenda and Lumio clouds, one library for the
+// NuvemLocal tool, the tests and the benchmark. This header holds the
+// transport-free part: the resources of each cloud, what a cloud
+// remembers, the faults it can be told to inject, the answers a test or
+// the benchmark scripts, the requests it records and counts, and the
+// tool's command line. servidor_nuvem.h puts a cloud on loopback HTTP;
+// http_nuvem.h hands it requests in memory.
 #pragma once
 
+#include <bitset>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -13,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace borvan {
@@ -118,31 +125,76 @@ class TRegistroJsonl {
   std::ofstream FArquivo;
 };
 
-struct TResposta {
-  int FStatus = 200;
-  std::string FCorpo;
-  std::string FTipo = "text/plain; charset=utf-8";
-  // Faults the HTTP layer carries out: hold the answer this long, then
-  // send only part of it and close the connection.
-  int FRetencaoSegundos = 0;
-  bool FCortar = false;
+// One request as a cloud receives it, whatever carried it.
+struct TRequisicaoRecebida {
+  std::string Metodo;   // "GET", "POST", ...
+  // The target as sent, %XX escapes and query kept:
+  // "/api/clientes/maxCodAtualizacao/empresa/77".
+  std::string Caminho;
+  // Caminho without its leading "/api/": "clientes/...". Set by the cloud.
+  std::string Recurso;
+  std::vector<std::pair<std::string, std::string>> Cabecalhos;  // duplicates kept
+  std::string Corpo;
+  // The connection it came on: equal numbers, one connection. Over HTTP the
+  // client's port; in memory the client's own number.
+  int Conexao = 0;
+
+  // The first value of the header ANome (any letter case), "" when absent.
+  std::string Cabecalho(const std::string& ANome) const;
+  // How many times the header ANome was sent.
+  size_t QuantidadeCabecalho(const std::string& ANome) const;
+};
+
+struct TRespostaNuvem {
+  int Status = 200;
+  std::string Corpo;
+  std::string Tipo = "text/plain; charset=utf-8";
+  // Faults only a transport can carry out: hold the answer this long, or
+  // send part of it and close the connection.
+  int RetencaoSegundos = 0;
+  bool Cortar = false;
+};
+
+// A scripted answer: (method, resource as recorded, body) -> answer.
+using TFuncaoResposta =
+    std::function<TRespostaNuvem(const std::string& AMetodo, const std::string& ARecurso, const std::string& ACorpo)>;
+
+// What a cloud has received since it was made or last zeroed.
+struct TContagemNuvem {
+  uint64_t Requisicoes = 0;
+  uint64_t Gets = 0;
+  uint64_t Posts = 0;
+  uint64_t BytesRecebidos = 0;
+  // Distinct connections seen (see TRequisicaoRecebida::Conexao).
+  uint64_t Conexoes = 0;
 };
 
 // One cloud: its resources, what it has received and its faults.
-// Thread-safe: the HTTP server calls it from several threads.
+// Thread-safe: the HTTP server calls it from several threads. Its memory
+// stays flat however many rows go through it, unless it records requests.
 class TNuvemLocal {
  public:
   using TImprimir = std::function<void(const std::string&)>;
 
-  // AImprimir receives one line per request. AJsonl may be null; when not,
-  // it must outlive this object.
-  TNuvemLocal(TNuvem ANuvem, TImprimir AImprimir, TRegistroJsonl* AJsonl);
+  // AImprimir receives one line per request answered by the cloud itself
+  // (none when empty). AJsonl may be null; when not, it must outlive this
+  // object.
+  explicit TNuvemLocal(TNuvem ANuvem, TImprimir AImprimir = {}, TRegistroJsonl* AJsonl = nullptr);
   TNuvemLocal(const TNuvemLocal&) = delete;
   TNuvemLocal& operator=(const TNuvemLocal&) = delete;
 
   TNuvem Nuvem() const { return FNuvem; }
 
-  // A request under /api/. ACaminho is the path after "/api/";
+  // Answers one request, whatever carried it. Counts it, records it when
+  // recording is on, then answers by the first of: the function of
+  // RespondaCom; the rule of Responder with the longest matching resource
+  // prefix (and the method, when the rule names one; on a tie the later
+  // rule); AtenderApi for a path under "/api/"; 404 for any other path.
+  // A scripted answer leaves the cloud's memory untouched. An exception
+  // on the way becomes a 500 answer carrying its message.
+  TRespostaNuvem Atender(TRequisicaoRecebida ARequisicao);
+
+  // A request under /api/. ACaminho is the decoded path after "/api/";
   // AAutorizacao the Authorization header, empty when absent. Answers, in
   // this order: 503 when unavailable, 401 without a bearer token, 404 for
   // what the cloud does not have, 400 for a body that is not valid JSON or
@@ -151,9 +203,11 @@ class TNuvemLocal {
   // integer "codAtualizacao" where the resource has a mark, a string
   // "md5Atualizacao" for "opcoes"), then an injected refusal, then a
   // random refusal (posts only); otherwise 200 and the data is remembered
-  // (a cut or held answer included).
-  TResposta AtenderApi(const std::string& AMetodo, const std::string& ACaminho,
-                       const std::string& AAutorizacao, const std::string& ACorpo);
+  // (a cut or held answer included). A mark query answers the highest
+  // "codAtualizacao" received for the company ("0" for none), the digest
+  // query the last "md5Atualizacao" ("" for none).
+  TRespostaNuvem AtenderApi(const std::string& AMetodo, const std::string& ACaminho,
+                            const std::string& AAutorizacao, const std::string& ACorpo);
 
   // A request under /controle/ (ACaminho after it), with its query
   // parameters: POST recusar (recurso, status, corpo, n), POST cortar
@@ -161,8 +215,8 @@ class TNuvemLocal {
   // (fracao, semente), POST indisponivel (ativo), POST normal, GET estado.
   // Acts on this cloud only;
   // answers 400 for bad parameters and 404 for an unknown command.
-  TResposta Controlar(const std::string& AMetodo, const std::string& ACaminho,
-                      const std::map<std::string, std::string>& AParametros);
+  TRespostaNuvem Controlar(const std::string& AMetodo, const std::string& ACaminho,
+                           const std::map<std::string, std::string>& AParametros);
 
   // REQUIRES: RecusavelNa(Nuvem(), ARecusa.FRecurso). A new fault of
   // every request replaces the previous one of the same resource.
@@ -177,9 +231,34 @@ class TNuvemLocal {
   // Marks, digests, counters and faults as JSON text.
   std::string Estado() const;
 
+  // Scripted answers (see Atender). AStatus/ACorpo answer every request
+  // whose resource begins with APrefixoRecurso.
+  void RespondaCom(TFuncaoResposta AFuncao);
+  void Responder(const std::string& APrefixoRecurso, int AStatus, std::string ACorpo = "");
+  void Responder(const std::string& AMetodo, const std::string& APrefixoRecurso, int AStatus,
+                 std::string ACorpo);
+  // Forgets the function and the rules: the cloud answers by itself again.
+  void RestaurarRespostas();
+
+  // Off by default: a recording grows with every request.
+  void GravarRequisicoes(bool AGravar);
+  // A copy of the requests recorded so far, in arrival order.
+  std::vector<TRequisicaoRecebida> Requisicoes() const;
+  // Forgets the requests recorded (answers and memory stay).
+  void Limpar();
+  // Waits until at least AQuantidade requests are recorded; false on
+  // timeout.
+  bool AguardarRequisicoes(size_t AQuantidade,
+                           std::chrono::milliseconds ATempo = std::chrono::seconds(10)) const;
+
+  TContagemNuvem Contagem() const;
+  void ZerarContagem();
+
   // Prints a line that does not belong to a request (start, stop, errors of
   // the HTTP layer).
-  void Imprimir(const std::string& ALinha) const { FImprimir(ALinha); }
+  void Imprimir(const std::string& ALinha) const {
+    if (FImprimir) FImprimir(ALinha);
+  }
 
  private:
   struct TEmpresaRecebida {
@@ -199,13 +278,21 @@ class TNuvemLocal {
     TRecusa FRecusa;
     int64_t FContagemInicial = 0;
   };
+  struct TRegra {
+    std::string FMetodo;  // empty: any
+    std::string FPrefixo;
+    TRespostaNuvem FResposta;
+  };
 
-  // Marks AResposta with what a cut or held fault asks of the HTTP layer.
-  static void AplicarFalha(const std::optional<TRecusa>& AFalha, TResposta& AResposta);
+  // Marks AResposta with what a cut or held fault asks of the transport.
+  static void AplicarFalha(const std::optional<TRecusa>& AFalha, TRespostaNuvem& AResposta);
 
   // REQUIRES: FTrava held. Counts the request and returns the refusal that
   // applies to it, if any (a spent N-th refusal is dropped).
   std::optional<TRecusa> RecusaPara(const std::string& AChave);
+
+  // REQUIRES: FTrava held. The scripted answer to ARequisicao, if any.
+  std::optional<TRespostaNuvem> RespostaRoteirizada(const TRequisicaoRecebida& ARequisicao) const;
 
   const TNuvem FNuvem;
   const TImprimir FImprimir;
@@ -218,6 +305,17 @@ class TNuvemLocal {
   std::mt19937_64 FGerador;
   std::map<std::string, int64_t> FPedidosPorChave;
   std::map<std::string, TRecursoRecebido> FRecursos;
+
+  TFuncaoResposta FFuncao;
+  std::vector<TRegra> FRegras;
+
+  bool FGravar = false;
+  std::vector<TRequisicaoRecebida> FRecebidas;
+  mutable std::condition_variable FChegada;
+
+  TContagemNuvem FContagem;
+  // Connections by number modulo 2^16 (a port over HTTP): flat memory.
+  std::bitset<65536> FConexoesVistas;
 };
 
 }  // namespace borvan

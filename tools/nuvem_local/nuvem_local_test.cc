@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -589,6 +590,20 @@ TEST(NuvemLocal, EncerraLimpoEFalhaAlto) {
             200);
   EXPECT_EQ(P->Encerrar(SIGINT), 0);
   EXPECT_TRUE(P->EsperarLinha("Encerrando (SIGINT)", 0ms)) << P->Saida();
+}
+
+// A held answer must not hold the stop for the rest of its time.
+TEST(NuvemLocal, EncerraLogoComRespostaRetida) {
+  auto P = Iniciar({"--reter", "lumio:clientes=600"});
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  auto LPost = std::async(std::launch::async, [&] {
+    return Resposta(P->Postar(TNuvem::Lumio, "clientes", R"([{"empresaId":"1","codAtualizacao":5}])"));
+  });
+  ASSERT_TRUE(P->EsperarLinha("(retida 600 s)")) << P->Saida();
+  const auto LInicio = std::chrono::steady_clock::now();
+  EXPECT_EQ(P->Encerrar(SIGTERM), 0) << P->Saida();
+  EXPECT_LT(std::chrono::steady_clock::now() - LInicio, 3s);
+  LPost.wait();
 }
 
 TEST(NuvemLocal, EncerraLogoComConexaoMantidaAberta) {

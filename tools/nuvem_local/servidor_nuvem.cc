@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,40 +13,55 @@
 #include "base/erros.h"
 
 namespace borvan {
+namespace {
+
+// httplib adds these to the request's headers; no client sent them.
+bool CabecalhoSintetico(const std::string& ANome) {
+  for (const char* LNome : {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"})
+    if (ANome == LNome) return true;
+  return false;
+}
+
+TRequisicaoRecebida Recebida(const httplib::Request& APedido) {
+  TRequisicaoRecebida LRequisicao;
+  LRequisicao.Metodo = APedido.method;
+  LRequisicao.Caminho = APedido.target.empty() ? APedido.path : APedido.target;
+  for (const auto& [LNome, LValor] : APedido.headers)
+    if (!CabecalhoSintetico(LNome)) LRequisicao.Cabecalhos.emplace_back(LNome, LValor);
+  LRequisicao.Corpo = APedido.body;
+  LRequisicao.Conexao = APedido.remote_port;
+  return LRequisicao;
+}
+
+}  // namespace
 
 TServidorNuvem::TServidorNuvem(TNuvemLocal& ANuvem)
     : FNuvem(ANuvem), FServidor(std::make_unique<httplib::Server>()) {
   const auto LAtender = [this](const httplib::Request& APedido, httplib::Response& AResposta) {
-    TResposta LResposta;
-    const std::string& LCaminho = APedido.path;
-    try {
-      if (LCaminho.rfind("/api/", 0) == 0) {
-        LResposta = FNuvem.AtenderApi(APedido.method, LCaminho.substr(5),
-                                      APedido.get_header_value("Authorization"), APedido.body);
-      } else if (LCaminho.rfind("/controle/", 0) == 0) {
-        std::map<std::string, std::string> LParametros;
-        for (const auto& [LNome, LValor] : APedido.params) LParametros.emplace(LNome, LValor);
-        LResposta = FNuvem.Controlar(APedido.method, LCaminho.substr(10), LParametros);
-      } else {
-        LResposta = {404, "Caminho desconhecido: " + LCaminho};
-        FNuvem.Imprimir(std::string(NomeNuvem(FNuvem.Nuvem())) + " " + APedido.method + " " + LCaminho +
-                        " -> 404");
+    TRespostaNuvem LResposta;
+    if (APedido.path.rfind("/controle/", 0) == 0) {
+      std::map<std::string, std::string> LParametros;
+      for (const auto& [LNome, LValor] : APedido.params) LParametros.emplace(LNome, LValor);
+      try {
+        LResposta = FNuvem.Controlar(APedido.method, APedido.path.substr(10), LParametros);
+      } catch (const std::exception& E) {
+        LResposta = {500, E.what()};
+        FNuvem.Imprimir(std::string(NomeNuvem(FNuvem.Nuvem())) + " " + APedido.method + " " + APedido.path +
+                        " -> 500 " + E.what());
       }
-    } catch (const std::exception& E) {
-      LResposta = {500, E.what()};
-      FNuvem.Imprimir(std::string(NomeNuvem(FNuvem.Nuvem())) + " " + APedido.method + " " + LCaminho +
-                      " -> 500 " + E.what());
+    } else {
+      LResposta = FNuvem.Atender(Recebida(APedido));
     }
-    if (LResposta.FRetencaoSegundos > 0) std::this_thread::sleep_for(std::chrono::seconds(LResposta.FRetencaoSegundos));
-    AResposta.status = LResposta.FStatus;
-    if (!LResposta.FCortar) {
-      AResposta.set_content(LResposta.FCorpo, LResposta.FTipo.c_str());
+    Aguardar(LResposta.RetencaoSegundos);
+    AResposta.status = LResposta.Status;
+    if (!LResposta.Cortar) {
+      AResposta.set_content(LResposta.Corpo, LResposta.Tipo.c_str());
       return;
     }
     // Promises the whole body, sends half of it and gives up: the library
     // then closes the connection, and the client sees a broken transfer.
-    auto LCorpo = std::make_shared<std::string>(LResposta.FCorpo.empty() ? std::string("ok") : LResposta.FCorpo);
-    AResposta.set_content_provider(LCorpo->size() + 16, LResposta.FTipo,
+    auto LCorpo = std::make_shared<std::string>(LResposta.Corpo.empty() ? std::string("ok") : LResposta.Corpo);
+    AResposta.set_content_provider(LCorpo->size() + 16, LResposta.Tipo,
                                    [LCorpo](size_t, size_t, httplib::DataSink& ASaida) {
                                      ASaida.write(LCorpo->data(), LCorpo->size() / 2);
                                      return false;
@@ -60,6 +76,9 @@ TServidorNuvem::TServidorNuvem(TNuvemLocal& ANuvem)
   });
   // An idle kept-alive connection holds the stop for up to this long.
   FServidor->set_keep_alive_timeout(1);
+  // A client keeps its connection however many requests it sends, so that
+  // a long run of posts measures the sender, not reconnections.
+  FServidor->set_keep_alive_max_count(1u << 30);
   // The control commands carry no body, so a bare "curl -X POST" (no
   // Content-Length) must not be turned away before it reaches them.
   FServidor->set_pre_routing_handler([LAtender](const httplib::Request& APedido, httplib::Response& AResposta) {
@@ -98,8 +117,33 @@ void TServidorNuvem::Iniciar() {
 }
 
 void TServidorNuvem::Parar() {
+  // The server waits for the answers in progress: let the held ones go.
+  {
+    std::lock_guard LTrava(FTrava);
+    FParando = true;
+  }
+  FSoltura.notify_all();
   if (FServidor) FServidor->stop();
   if (FThread.joinable()) FThread.join();
+}
+
+void TServidorNuvem::Reter() {
+  std::lock_guard LTrava(FTrava);
+  FRetido = true;
+}
+
+void TServidorNuvem::Liberar() {
+  {
+    std::lock_guard LTrava(FTrava);
+    FRetido = false;
+  }
+  FSoltura.notify_all();
+}
+
+void TServidorNuvem::Aguardar(int ASegundos) {
+  std::unique_lock LTrava(FTrava);
+  FSoltura.wait(LTrava, [this] { return !FRetido || FParando; });
+  if (ASegundos > 0) FSoltura.wait_for(LTrava, std::chrono::seconds(ASegundos), [this] { return FParando; });
 }
 
 }  // namespace borvan

@@ -1,8 +1,13 @@
-// Puts one TNuvemLocal on HTTP at 127.0.0.1: "/api/..." goes to the cloud's
-// API, "/controle/..." to its control commands.
+// Puts one TNuvemLocal on HTTP at 127.0.0.1: "/controle/..." goes to its
+// control commands, every other request to TNuvemLocal::Atender. The
+// faults only a transport can carry out (a held answer, an answer cut
+// halfway, a stall the test releases) happen here.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "tools/nuvem_local/nuvem_local.h"
@@ -28,13 +33,27 @@ class TServidorNuvem {
   // REQUIRES: Ligar succeeded. Serves on a thread of its own; returns once
   // it is accepting, so Parar never misses it.
   void Iniciar();
-  // Idempotent.
+  // Idempotent. Held answers are let go first.
   void Parar();
 
+  // While held, every request reaches the cloud (which records and
+  // answers it) and its answer then waits until Liberar or Parar: a cloud
+  // that stalls.
+  void Reter();
+  void Liberar();
+
  private:
+  // Waits while held, and then ASegundos; a stop ends both waits.
+  void Aguardar(int ASegundos);
+
   TNuvemLocal& FNuvem;
   std::unique_ptr<httplib::Server> FServidor;
   std::thread FThread;
+
+  std::mutex FTrava;
+  std::condition_variable FSoltura;
+  bool FRetido = false;
+  bool FParando = false;
 };
 
 }  // namespace borvan
