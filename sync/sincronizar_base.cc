@@ -200,6 +200,7 @@ void TSincronizarBase::EnviarLotes(const TCaminhoSincronizacao& ACaminho) {
       lote.FinalizarArray();
       if (ACaminho.AntesDeEnviar) ACaminho.AntesDeEnviar(lote);
       servico->Save(lote);
+      FObjetosEnviados += contagem;
       lote.Limpar();
       contagem = 0;
     }

@@ -141,6 +141,10 @@ class TSincronizarBase {
   // Rows in one post.
   static constexpr int TAMANHO_LOTE = 500;
 
+  // Objects this synchronizer posted and the cloud accepted, also when a
+  // later post of the run failed.
+  int ObjetosEnviados() const { return FObjetosEnviados; }
+
  protected:
   // The statement of the local maximum of ATabela for the company
   // (parameter EMPRESA).
@@ -167,6 +171,7 @@ class TSincronizarBase {
   TEmpresa& FEmpresa;
   TLog& FLog;
   const TAcessoNuvem FNuvem;
+  int FObjetosEnviados = 0;
 
  private:
   // Sends every row above the mark in batches; the mark moves to the last

@@ -83,6 +83,7 @@ void TSincronizarOpcao::EnviarPedidoVenda(const std::string& ACodigoMd5) {
   json.FinalizarObjeto();
   json.FinalizarObjeto();
   servico.Save(json);
+  ++FObjetosEnviados;
 }
 
 }  // namespace borvan

@@ -16,6 +16,7 @@
 #include "support/log.h"
 #include "sync/nuvem_memoria_teste.h"
 #include "sync/sincronizar_base.h"
+#include "sync/sincronizar_opcao.h"
 #include "sync/sincronizar_venda.h"
 #include "tests/ambiente_teste.h"
 #include "tests/banco_teste.h"
@@ -380,6 +381,49 @@ TEST_F(SondagemTeste, SondagemQuietaUsaOIndiceENaoLeRegistros) {
     EXPECT_EQ(LeiturasDe(caso.Tabela) - antes, 2000);
   }
   EXPECT_EQ(LinhasLog(), std::vector<std::string>{});
+}
+
+// What a run reports as sent: the objects of the posts the cloud accepted,
+// also when a later post failed.
+TEST_F(SondagemTeste, ContaOsObjetosDosLotesAceitos) {
+  CriarItens();
+  Banco.Executar(
+      "execute block as declare i integer = 1; begin while (i <= 1001) do begin"
+      " insert into ITENS values (1, :i); i = i + 1; end end");
+  struct TCaso {
+    int FalharNoLote;
+    int Enviados;
+  };
+  for (const TCaso& caso : {TCaso{0, 1001}, TCaso{3, 1000}, TCaso{2, 500}, TCaso{1, 0}}) {
+    SCOPED_TRACE("falha no lote " + std::to_string(caso.FalharNoLote));
+    NuvemItens = TNuvemItens{};
+    NuvemItens.FalharNoLote = caso.FalharNoLote;
+    Empresa.MaxCodAtualizacaoCliente = 0;
+    auto sincronizador = Itens();
+    if (caso.FalharNoLote) {
+      EXPECT_THROW(sincronizador.Execute(), EBorvanErro);
+    } else {
+      sincronizador.Execute();
+    }
+    EXPECT_EQ(sincronizador.ObjetosEnviados(), caso.Enviados);
+  }
+
+  // The options go out as one object, counted when the cloud accepts it.
+  Banco.Executar("create table OPCOES (EMPRESA smallint, CLI_COD_CONSUMIDOR integer,"
+                 " VEN_FP_ENTRADA varchar(3), VEN_FP_DEMAIS varchar(3))");
+  Banco.Executar("insert into OPCOES values (1, 15, '1', '3')");
+  for (const int status : {200, 400}) {
+    SCOPED_TRACE("opcoes, resposta " + std::to_string(status));
+    Nuvem.StatusPost = status;
+    Empresa.CodigoMd5Opcao.clear();
+    TSincronizarOpcao opcoes(Conexao, Empresa, Log, Acesso);
+    if (status == 200) {
+      opcoes.ExecutePedidoVenda();
+    } else {
+      EXPECT_THROW(opcoes.ExecutePedidoVenda(), EBorvanErro);
+    }
+    EXPECT_EQ(opcoes.ObjetosEnviados(), status == 200 ? 1 : 0);
+  }
 }
 
 }  // namespace
