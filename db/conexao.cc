@@ -227,9 +227,9 @@ struct TQuery::TImpl final : TRecursoAberto {
   std::map<std::string, std::optional<TValorParametro>> FParametros;
 
   bool FReutilizavel = false;
-  // Something failed since Abrir: neither the statement nor the
-  // transaction is trusted to the next query.
-  bool FFalhou = false;
+  // Something failed since Abrir (a blob read too): neither the statement
+  // nor the transaction is trusted to the next query.
+  mutable bool FFalhou = false;
   std::shared_ptr<TTransacaoLeitura> FTransacao;
   TRef<Firebird::IStatement> FComando;
   TRef<Firebird::IResultSet> FCursor;
@@ -445,10 +445,14 @@ void TQuery::TImpl::Buscar() {
   const int proxima = 1 - FAtual;
   // At the end until the fetch succeeds: a failed cursor yields no more rows.
   FEof = true;
-  FFalhou = true;
-  const int resultado =
-      Chamar([&] { return FCursor->fetchNext(FStatusLeitura.get(), FLinhas[proxima].data()); });
-  FFalhou = false;
+  int resultado = 0;
+  try {
+    resultado =
+        Chamar([&] { return FCursor->fetchNext(FStatusLeitura.get(), FLinhas[proxima].data()); });
+  } catch (...) {
+    FFalhou = true;
+    throw;
+  }
   if (resultado == Firebird::IStatus::RESULT_OK) {
     ++FConexao.FEstatisticas.Linhas;
     FAtual = proxima;
@@ -500,23 +504,28 @@ const unsigned char* TQuery::TImpl::Valor(const TColuna& AColuna) const {
 
 void TQuery::TImpl::LerBlob(const unsigned char* AValor, std::string& ADestino) const {
   ADestino.clear();
-  Chamar([&] {
-    TStatus status;
-    ISC_QUAD id = LerValor<ISC_QUAD>(AValor);
-    TRef<Firebird::IBlob> blob(
-        FConexao.FAnexo->openBlob(&status, FTransacao->Get(), &id, 0, nullptr));
-    char pedaco[16384];
-    for (;;) {
-      unsigned lidos = 0;
-      const int resultado = blob->getSegment(&status, sizeof pedaco, pedaco, &lidos);
-      if (resultado != Firebird::IStatus::RESULT_OK &&
-          resultado != Firebird::IStatus::RESULT_SEGMENT) {
-        break;
+  try {
+    Chamar([&] {
+      TStatus status;
+      ISC_QUAD id = LerValor<ISC_QUAD>(AValor);
+      TRef<Firebird::IBlob> blob(
+          FConexao.FAnexo->openBlob(&status, FTransacao->Get(), &id, 0, nullptr));
+      char pedaco[16384];
+      for (;;) {
+        unsigned lidos = 0;
+        const int resultado = blob->getSegment(&status, sizeof pedaco, pedaco, &lidos);
+        if (resultado != Firebird::IStatus::RESULT_OK &&
+            resultado != Firebird::IStatus::RESULT_SEGMENT) {
+          break;
+        }
+        ADestino.append(pedaco, lidos);
       }
-      ADestino.append(pedaco, lidos);
-    }
-    Encerrar(blob, [](Firebird::IBlob* b, TStatus* s) { b->close(s); });
-  });
+      Encerrar(blob, [](Firebird::IBlob* b, TStatus* s) { b->close(s); });
+    });
+  } catch (...) {
+    FFalhou = true;
+    throw;
+  }
 }
 
 void TQuery::TImpl::ErroTipo(const TColuna& AColuna, const char* ALeitura) const {
