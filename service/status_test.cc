@@ -50,7 +50,8 @@ class StatusTeste : public ::testing::Test {
  protected:
   StatusTeste() {
     Banco.GravarDefinicao(Diretorio.Arquivo("ConnectionDefs.ini"));
-    Banco.Executar("create table QUENDA (EMPRESA smallint, GRUPO_ID varchar(20), EMPRESA_ID varchar(40))");
+    Banco.Executar(
+        "create table QUENDA (EMPRESA smallint, GRUPO_ID varchar(20), EMPRESA_ID varchar(40))");
     Banco.Executar("create table LUMIO (EMPRESA smallint, EMPRESA_ID varchar(40))");
     Banco.Executar("insert into QUENDA values (1, 'g', 'q-1')");
     Banco.Executar("insert into LUMIO values (1, 'l-1')");
@@ -64,7 +65,8 @@ class StatusTeste : public ::testing::Test {
     auto lista = [](const std::vector<TPasso>& APassos) {
       std::vector<TFabricaSincronizador> passos;
       for (const TPasso& passo : APassos) {
-        passos.push_back([passo](TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog, const TAcessoNuvem& ANuvem) {
+        passos.push_back([passo](TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog,
+                                 const TAcessoNuvem& ANuvem) {
           return std::make_unique<TPassoContado>(AConexao, AEmpresa, ALog, ANuvem, passo);
         });
       }
@@ -99,13 +101,21 @@ TEST_F(StatusTeste, ContaOQueCadaCicloEnviouEMostraOUltimoErro) {
   const TCaso casos[] = {
       {"nada mudou", {{}, {}}, {{}}, "Último ciclo 14:03:27: 0 objetos enviados"},
       {"um objeto", {{}, {1}}, {{}}, "Último ciclo 14:03:27: 1 objeto enviado"},
-      {"as duas nuvens", {{500}, {3}}, {{2}, {}, {7}}, "Último ciclo 14:03:27: 512 objetos enviados"},
+      {"as duas nuvens",
+       {{500}, {3}},
+       {{2}, {}, {7}},
+       "Último ciclo 14:03:27: 512 objetos enviados"},
       // The accepted batches of the failing step count; the Lumio pass runs.
-      {"falha depois de enviar", {{4}, {500, recusa}, {9}}, {{2}},
+      {"falha depois de enviar",
+       {{4}, {500, recusa}, {9}},
+       {{2}},
        "Último ciclo 14:03:27: 506 objetos enviados; erro: " + recusa},
       {"falha sem enviar", {{0, recusa}}, {}, "Último ciclo 14:03:27: erro: " + recusa},
       // Two passes fail: the later error is the one shown.
-      {"as duas falham", {{0, "primeiro"}}, {{0, "segundo"}}, "Último ciclo 14:03:27: erro: segundo"},
+      {"as duas falham",
+       {{0, "primeiro"}},
+       {{0, "segundo"}},
+       "Último ciclo 14:03:27: erro: segundo"},
   };
   ASSERT_TRUE(Servico.Iniciar());
   for (const TCaso& caso : casos) {

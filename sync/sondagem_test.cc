@@ -70,7 +70,8 @@ class TSincronizarItens : public TSincronizarBase {
         .Tabela = "ITENS",
         .TextoAbertura = "Atualizando itens... Empresa: ",
         .TextoFechamento = "Itens atualizados. MaxCodAtualizacao: ",
-        .CriarServico = [this](const TAcessoNuvem&) { return std::make_unique<TServicoItens>(FItens); },
+        .CriarServico =
+            [this](const TAcessoNuvem&) { return std::make_unique<TServicoItens>(FItens); },
         .Sql =
             [](int32_t) {
               return std::string(
@@ -124,7 +125,9 @@ class SondagemTeste : public ::testing::Test {
   }
 
   TSincronizarItens Itens() { return TSincronizarItens(Conexao, Empresa, Log, Acesso, NuvemItens); }
-  TSincronizarVendaAberta Vendas() { return TSincronizarVendaAberta(Conexao, Empresa, Log, Acesso); }
+  TSincronizarVendaAberta Vendas() {
+    return TSincronizarVendaAberta(Conexao, Empresa, Log, Acesso);
+  }
 
   // The log's lines, without their "hh:mm:ss - " prefix.
   std::vector<std::string> LinhasLog() {
@@ -141,7 +144,8 @@ class SondagemTeste : public ::testing::Test {
     return linhas;
   }
   void LimparLog() {
-    if (Ambiente.ArquivoExiste(Log.GetFullFileName())) Ambiente.ExcluirArquivo(Log.GetFullFileName());
+    if (Ambiente.ArquivoExiste(Log.GetFullFileName()))
+      Ambiente.ExcluirArquivo(Log.GetFullFileName());
   }
 
   // Records read from ATabela by the connection's attachment so far.
@@ -152,7 +156,8 @@ class SondagemTeste : public ::testing::Test {
         "  from MON$TABLE_STATS T"
         "  join MON$RECORD_STATS R on R.MON$STAT_ID = T.MON$RECORD_STAT_ID"
         "  join MON$ATTACHMENTS A on A.MON$STAT_ID = T.MON$STAT_ID"
-        " where A.MON$ATTACHMENT_ID = current_connection and T.MON$TABLE_NAME = '" + ATabela + "'");
+        " where A.MON$ATTACHMENT_ID = current_connection and T.MON$TABLE_NAME = '" +
+        ATabela + "'");
     query.Abrir();
     return query.Inteiro(0);
   }
@@ -174,7 +179,8 @@ class SondagemTeste : public ::testing::Test {
   TNuvemMemoria Nuvem;
   TNuvemItens NuvemItens;
   TAcessoNuvem Acesso{Ambiente, Nuvem};
-  TConexao Conexao{Ambiente, Diretorio.Arquivo("ConnectionDefs.ini"), "Borvan", "sysdba", "quillfern"};
+  TConexao Conexao{Ambiente, Diretorio.Arquivo("ConnectionDefs.ini"), "Borvan", "sysdba",
+                   "quillfern"};
   TLog Log{Ambiente};
   TEmpresa Empresa;
 };
@@ -220,14 +226,16 @@ TEST_F(SondagemTeste, DecideComoOMaximoLocalEmCadaCaso) {
     Empresa.MaxCodAtualizacaoCliente = caso.Marca;
 
     const int32_t maximo = Itens().MaxCodigoAtualizacaoLocal("ITENS");
-    ASSERT_EQ(caso.Segue, caso.Marca == 0 || maximo > caso.Marca) << "case against the old rule";
+    ASSERT_EQ(caso.Segue, caso.Marca == 0 || maximo > caso.Marca) << "the case disagrees with the whole-table maximum";
 
     Itens().Execute();
-    const int32_t marcaFinal = caso.Lotes.empty() ? (caso.Segue ? 0 : caso.Marca) : caso.Lotes.back().back();
+    const int32_t marcaFinal =
+        caso.Lotes.empty() ? (caso.Segue ? 0 : caso.Marca) : caso.Lotes.back().back();
     if (caso.Segue) {
-      EXPECT_EQ(LinhasLog(), (std::vector<std::string>{
-                                 "INFO: Atualizando itens... Empresa: emp-1",
-                                 "INFO: Itens atualizados. MaxCodAtualizacao: " + std::to_string(marcaFinal)}));
+      EXPECT_EQ(LinhasLog(),
+                (std::vector<std::string>{
+                    "INFO: Atualizando itens... Empresa: emp-1",
+                    "INFO: Itens atualizados. MaxCodAtualizacao: " + std::to_string(marcaFinal)}));
     } else {
       EXPECT_EQ(LinhasLog(), std::vector<std::string>{});
     }
@@ -261,15 +269,18 @@ TEST_F(SondagemTeste, VendasDecidemSoPelasNotasValidas) {
     for (size_t inicio = 0; inicio < notas.size();) {
       size_t fim = notas.find(';', inicio);
       if (fim == std::string::npos) fim = notas.size();
-      Banco.Executar("insert into NF_SAIDA (EMPRESA, NFS, OPF_CODIGO, DT_EMISSAO, TOTAL_NOTA,"
-                     " CP_CODIGO, STATUS, COD_ATUALIZACAO) values (1, " + std::to_string(nfs++) +
-                     ", '5102', current_date, 10, " + notas.substr(inicio, fim - inicio) + ")");
+      Banco.Executar(
+          "insert into NF_SAIDA (EMPRESA, NFS, OPF_CODIGO, DT_EMISSAO, TOTAL_NOTA,"
+          " CP_CODIGO, STATUS, COD_ATUALIZACAO) values (1, " +
+          std::to_string(nfs++) + ", '5102', current_date, 10, " +
+          notas.substr(inicio, fim - inicio) + ")");
       inicio = fim + 1;
     }
     LimparLog();
     Nuvem.Requisicoes.clear();
     Empresa.MaxCodAtualizacaoVenda = 10;
-    ASSERT_EQ(caso.Segue, Vendas().MaxCodigoAtualizacaoLocal("NF_SAIDA") > 10) << "case against the old rule";
+    ASSERT_EQ(caso.Segue, Vendas().MaxCodigoAtualizacaoLocal("NF_SAIDA") > 10)
+        << "the case disagrees with the whole-table maximum";
 
     Vendas().Execute();
     EXPECT_EQ(LinhasLog().size(), caso.Segue ? 2u : 0u);
@@ -292,10 +303,12 @@ TEST_F(SondagemTeste, TabelaOuColunaAusenteFalhaAntesDaAberturaComAMesmaMensagem
       {"sem COD_ATUALIZACAO", "create table ITENS (EMPRESA smallint)", false},
       {"sem EMPRESA", "create table ITENS (COD_ATUALIZACAO integer)", false},
       {"vendas sem STATUS",
-       "create table NF_SAIDA (EMPRESA smallint, NFS integer, CP_CODIGO integer, COD_ATUALIZACAO integer)",
+       "create table NF_SAIDA (EMPRESA smallint, NFS integer, CP_CODIGO integer, COD_ATUALIZACAO "
+       "integer)",
        true},
       {"vendas sem CP_CODIGO",
-       "create table NF_SAIDA (EMPRESA smallint, NFS integer, STATUS smallint, COD_ATUALIZACAO integer)",
+       "create table NF_SAIDA (EMPRESA smallint, NFS integer, STATUS smallint, COD_ATUALIZACAO "
+       "integer)",
        true},
   };
   for (const TCaso& caso : casos) {
@@ -311,7 +324,8 @@ TEST_F(SondagemTeste, TabelaOuColunaAusenteFalhaAntesDaAberturaComAMesmaMensagem
       NuvemItens = TNuvemItens{};
       Empresa.MaxCodAtualizacaoCliente = marca;
       Empresa.MaxCodAtualizacaoVenda = marca;
-      const std::string esperada = caso.Vendas ? ErroDoMaximo(Vendas(), "NF_SAIDA") : ErroDoMaximo(Itens(), "ITENS");
+      const std::string esperada =
+          caso.Vendas ? ErroDoMaximo(Vendas(), "NF_SAIDA") : ErroDoMaximo(Itens(), "ITENS");
       try {
         if (caso.Vendas) {
           Vendas().Execute();
@@ -325,7 +339,8 @@ TEST_F(SondagemTeste, TabelaOuColunaAusenteFalhaAntesDaAberturaComAMesmaMensagem
       EXPECT_EQ(LinhasLog(), std::vector<std::string>{});
       EXPECT_TRUE(Nuvem.Posts().empty());
       EXPECT_TRUE(NuvemItens.Lotes.empty());
-      EXPECT_EQ(caso.Vendas ? Empresa.MaxCodAtualizacaoVenda : Empresa.MaxCodAtualizacaoCliente, marca);
+      EXPECT_EQ(caso.Vendas ? Empresa.MaxCodAtualizacaoVenda : Empresa.MaxCodAtualizacaoCliente,
+                marca);
     }
     Conexao.Fechar();
   }
@@ -350,9 +365,11 @@ TEST_F(SondagemTeste, SondagemQuietaUsaOIndiceENaoLeRegistros) {
     const char* Indice;
     bool Vendas;
   };
-  for (const TCaso& caso : {TCaso{"ITENS", "IX_ITENS_ATU", false}, TCaso{"NF_SAIDA", "IX_NF_SAIDA_ATU", true}}) {
+  for (const TCaso& caso :
+       {TCaso{"ITENS", "IX_ITENS_ATU", false}, TCaso{"NF_SAIDA", "IX_NF_SAIDA_ATU", true}}) {
     SCOPED_TRACE(caso.Tabela);
-    const std::string sql = caso.Vendas ? Vendas().SqlAlteracaoLocal(caso.Tabela) : Itens().SqlAlteracaoLocal(caso.Tabela);
+    const std::string sql = caso.Vendas ? Vendas().SqlAlteracaoLocal(caso.Tabela)
+                                        : Itens().SqlAlteracaoLocal(caso.Tabela);
     TQuery query(Conexao);
     query.SetSql(sql);
     query.ParamSmallInt("EMPRESA", 1);
@@ -409,8 +426,9 @@ TEST_F(SondagemTeste, ContaOsObjetosDosLotesAceitos) {
   }
 
   // The options go out as one object, counted when the cloud accepts it.
-  Banco.Executar("create table OPCOES (EMPRESA smallint, CLI_COD_CONSUMIDOR integer,"
-                 " VEN_FP_ENTRADA varchar(3), VEN_FP_DEMAIS varchar(3))");
+  Banco.Executar(
+      "create table OPCOES (EMPRESA smallint, CLI_COD_CONSUMIDOR integer,"
+      " VEN_FP_ENTRADA varchar(3), VEN_FP_DEMAIS varchar(3))");
   Banco.Executar("insert into OPCOES values (1, 15, '1', '3')");
   for (const int status : {200, 400}) {
     SCOPED_TRACE("opcoes, resposta " + std::to_string(status));
