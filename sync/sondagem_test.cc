@@ -226,7 +226,8 @@ TEST_F(SondagemTeste, DecideComoOMaximoLocalEmCadaCaso) {
     Empresa.MaxCodAtualizacaoCliente = caso.Marca;
 
     const int32_t maximo = Itens().MaxCodigoAtualizacaoLocal("ITENS");
-    ASSERT_EQ(caso.Segue, caso.Marca == 0 || maximo > caso.Marca) << "the case disagrees with the whole-table maximum";
+    ASSERT_EQ(caso.Segue, caso.Marca == 0 || maximo > caso.Marca)
+        << "the case disagrees with the whole-table maximum";
 
     Itens().Execute();
     const int32_t marcaFinal =
