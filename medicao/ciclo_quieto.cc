@@ -12,7 +12,7 @@
 // isql-fb and kept for the next run.
 //
 //   medicao_ciclo_quieto [--banco CAMINHO] [--empresas 1,2,5,...] [--ciclos C]
-//                        [--linhas L] [--recriar] [--isql ISQL]
+//                        [--linhas L] [--recriar] [--descartar] [--isql ISQL]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +52,7 @@ struct TOpcoes {
   int Ciclos = 7;
   int Linhas = 50;  // rows of the larger tables per company
   bool Recriar = false;
+  bool Descartar = false;  // drop the database at the end
   std::string Isql = "/usr/bin/isql-fb";
   std::string Trabalho = "/tmp/borvan-medicao";
 };
@@ -135,8 +136,10 @@ bool BancoPronto(const TOpcoes& AOpcoes) {
   }
 }
 
+// Companies in the database: 200, or more when a larger k is asked for,
+// so that one database serves every list.
 int MaiorEmpresa(const TOpcoes& AOpcoes) {
-  return *std::max_element(AOpcoes.Empresas.begin(), AOpcoes.Empresas.end());
+  return std::max(200, *std::max_element(AOpcoes.Empresas.begin(), AOpcoes.Empresas.end()));
 }
 
 // Every table the tick reads, a few rows per company; COD_ATUALIZACAO
@@ -333,7 +336,7 @@ std::vector<int> ListaInteiros(const std::string& ATexto) {
 [[noreturn]] void Uso() {
   std::fprintf(stderr,
                "uso: medicao_ciclo_quieto [--banco CAMINHO] [--empresas 1,2,5,...] [--ciclos C]\n"
-               "                          [--linhas L] [--recriar] [--isql ISQL]\n");
+               "                          [--linhas L] [--recriar] [--descartar] [--isql ISQL]\n");
   std::exit(2);
 }
 
@@ -341,8 +344,8 @@ int Principal(int argc, char** argv) {
   TOpcoes opcoes;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--recriar") {
-      opcoes.Recriar = true;
+    if (arg == "--recriar" || arg == "--descartar") {
+      (arg == "--recriar" ? opcoes.Recriar : opcoes.Descartar) = true;
       continue;
     }
     if (i + 1 >= argc) Uso();
@@ -375,7 +378,6 @@ int Principal(int argc, char** argv) {
               "mín/empresa", "consultas", "preparos", "transações", "conexões", "páginas lidas",
               "requisições");
   for (const int empresas : opcoes.Empresas) {
-    if (empresas > MaiorEmpresa(opcoes)) continue;
     const TResultado r = Medir(opcoes, *real, empresas);
     std::printf("%8d %10.1f %11.2f %11.2f %10llu %9llu %11llu %9llu %13llu %12llu\n", empresas, r.Parede,
                 r.Parede / empresas, r.ParedeMinima / empresas, static_cast<unsigned long long>(r.Consultas),
@@ -384,6 +386,7 @@ int Principal(int argc, char** argv) {
                 static_cast<unsigned long long>(r.Requisicoes));
     std::fflush(stdout);
   }
+  if (opcoes.Descartar) Isql(opcoes, {"localhost:" + opcoes.Banco}, "drop database;\n");
   return 0;
 }
 
