@@ -69,16 +69,19 @@ decltype(auto) Chamar(F&& AFuncao) {
 
 // Ends an object whose closing call releases it on success (detach,
 // commit, free, close); on failure the reference is dropped anyway.
-// Never throws.
+// Never throws. False when the closing call failed (true when there was
+// nothing to end).
 template <class T, class F>
-void Encerrar(TRef<T>& AObjeto, F&& AFechar) noexcept {
-  if (!AObjeto) return;
+bool Encerrar(TRef<T>& AObjeto, F&& AFechar) noexcept {
+  if (!AObjeto) return true;
   try {
     TStatus status;
     AFechar(AObjeto.get(), &status);
     (void)AObjeto.release();  // the closing call already released it
+    return true;
   } catch (...) {
     AObjeto.reset();
+    return false;
   }
 }
 

@@ -145,6 +145,34 @@ struct TValorParametro {
   int32_t Valor;
 };
 
+// The read-only transaction the queries of a connection share; it ends
+// (commit, or rollback when the commit fails) with its last holder.
+class TTransacaoLeitura {
+ public:
+  explicit TTransacaoLeitura(Firebird::ITransaction* ATransacao) : FTransacao(ATransacao) {}
+  ~TTransacaoLeitura() {
+    // Read-only: commit and rollback are the same; rollback when commit fails.
+    Encerrar(FTransacao, [](Firebird::ITransaction* t, TStatus* s) {
+      try {
+        t->commit(s);
+      } catch (const Firebird::FbException&) {
+        t->rollback(s);
+      }
+    });
+  }
+  TTransacaoLeitura(const TTransacaoLeitura&) = delete;
+  TTransacaoLeitura& operator=(const TTransacaoLeitura&) = delete;
+
+  Firebird::ITransaction* Get() const { return FTransacao.get(); }
+
+ private:
+  TRef<Firebird::ITransaction> FTransacao;
+};
+
+void LiberarComando(TRef<Firebird::IStatement>& AComando) noexcept {
+  Encerrar(AComando, [](Firebird::IStatement* c, TStatus* s) { c->free(s); });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -159,12 +187,30 @@ struct TConexao::TImpl {
   std::string FSenha;
   TRef<Firebird::IProvider> FProvedor;
   TRef<Firebird::IAttachment> FAnexo;
-  // Queries with an open transaction; they are closed before detaching.
+  // Queries with an open cursor; they are closed before detaching.
   std::vector<TRecursoAberto*> FQueriesAbertas;
+  // The transaction reusable queries join; empty until one is needed.
+  std::shared_ptr<TTransacaoLeitura> FTransacao;
+  // Statements of reusable queries, prepared and idle, by positional text.
+  std::map<std::string, TRef<Firebird::IStatement>> FComandos;
   TEstatisticasConexao FEstatisticas;
+
+  // Beyond this many kept statements a text is prepared and freed as if
+  // it had not asked to be kept.
+  static constexpr size_t KMaximoComandos = 64;
 
   void Abrir();
   void Fechar() noexcept;
+  // A new read-only read-committed transaction.
+  std::shared_ptr<TTransacaoLeitura> NovaTransacao(TStatus& AStatus);
+  // The shared transaction, started when there is none.
+  std::shared_ptr<TTransacaoLeitura> Transacao(TStatus& AStatus);
+  // After a failure: later queries start a transaction of their own.
+  void DescartarTransacao(const std::shared_ptr<TTransacaoLeitura>& ATransacao) noexcept;
+  // A kept statement for ASql, or empty.
+  TRef<Firebird::IStatement> TomarComando(const std::string& ASql);
+  // Keeps AComando for ASql, or frees it.
+  void DevolverComando(const std::string& ASql, TRef<Firebird::IStatement>& AComando) noexcept;
 };
 
 // ---------------------------------------------------------------------------
@@ -180,7 +226,11 @@ struct TQuery::TImpl final : TRecursoAberto {
   std::vector<std::string> FNomesPosicao;  // parameter name of each marker
   std::map<std::string, std::optional<TValorParametro>> FParametros;
 
-  TRef<Firebird::ITransaction> FTransacao;
+  bool FReutilizavel = false;
+  // Something failed since Abrir (a blob read too): neither the statement
+  // nor the transaction is trusted to the next query.
+  mutable bool FFalhou = false;
+  std::shared_ptr<TTransacaoLeitura> FTransacao;
   TRef<Firebird::IStatement> FComando;
   TRef<Firebird::IResultSet> FCursor;
   TRef<Firebird::IMessageMetadata> FMetaSaida;
@@ -226,7 +276,55 @@ void TConexao::TImpl::Abrir() {
 
 void TConexao::TImpl::Fechar() noexcept {
   while (!FQueriesAbertas.empty()) FQueriesAbertas.back()->FecharRecurso();
+  for (auto& [sql, comando] : FComandos) LiberarComando(comando);
+  FComandos.clear();
+  // Every query is closed: this was the last holder.
+  FTransacao.reset();
   Encerrar(FAnexo, [](Firebird::IAttachment* a, TStatus* s) { a->detach(s); });
+}
+
+std::shared_ptr<TTransacaoLeitura> TConexao::TImpl::Transacao(TStatus& AStatus) {
+  if (!FTransacao) FTransacao = NovaTransacao(AStatus);
+  return FTransacao;
+}
+
+std::shared_ptr<TTransacaoLeitura> TConexao::TImpl::NovaTransacao(TStatus& AStatus) {
+  fb::TXpb tpb(AStatus, Firebird::IXpbBuilder::TPB);
+  tpb->insertTag(&AStatus, isc_tpb_read);
+  tpb->insertTag(&AStatus, isc_tpb_read_committed);
+  tpb->insertTag(&AStatus, isc_tpb_rec_version);
+  tpb->insertTag(&AStatus, isc_tpb_nowait);
+  TRef<Firebird::ITransaction> transacao(
+      FAnexo->startTransaction(&AStatus, tpb->getBufferLength(&AStatus), tpb->getBuffer(&AStatus)));
+  ++FEstatisticas.Transacoes;
+  return std::make_shared<TTransacaoLeitura>(transacao.release());
+}
+
+void TConexao::TImpl::DescartarTransacao(const std::shared_ptr<TTransacaoLeitura>& ATransacao) noexcept {
+  if (FTransacao == ATransacao) FTransacao.reset();
+}
+
+TRef<Firebird::IStatement> TConexao::TImpl::TomarComando(const std::string& ASql) {
+  TRef<Firebird::IStatement> comando;
+  const auto item = FComandos.find(ASql);
+  if (item != FComandos.end()) {
+    comando = std::move(item->second);
+    FComandos.erase(item);
+  }
+  return comando;
+}
+
+void TConexao::TImpl::DevolverComando(const std::string& ASql,
+                                      TRef<Firebird::IStatement>& AComando) noexcept {
+  try {
+    // Two open queries of the same text: the second one's is not kept.
+    if (FAnexo && FComandos.size() < KMaximoComandos && !FComandos.count(ASql)) {
+      FComandos.emplace(ASql, std::move(AComando));
+      return;
+    }
+  } catch (...) {
+  }
+  LiberarComando(AComando);
 }
 
 TConexao::TConexao(TAmbiente& AAmbiente, std::string AArquivoDefinicoes, std::string ADefinicao,
@@ -261,19 +359,17 @@ void TQuery::TImpl::Abrir() {
   try {
     Chamar([&] {
       TStatus status;
-      fb::TXpb tpb(status, Firebird::IXpbBuilder::TPB);
-      tpb->insertTag(&status, isc_tpb_read);
-      tpb->insertTag(&status, isc_tpb_read_committed);
-      tpb->insertTag(&status, isc_tpb_rec_version);
-      tpb->insertTag(&status, isc_tpb_nowait);
-      FTransacao.reset(FConexao.FAnexo->startTransaction(&status, tpb->getBufferLength(&status),
-                                                         tpb->getBuffer(&status)));
+      FTransacao = FReutilizavel ? FConexao.Transacao(status) : FConexao.NovaTransacao(status);
       FConexao.FQueriesAbertas.push_back(this);
       FAberta = true;
 
-      FComando.reset(FConexao.FAnexo->prepare(&status, FTransacao.get(), 0, FSqlPosicional.c_str(),
-                                              SQL_DIALECT_V6,
-                                              Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+      if (FReutilizavel) FComando = FConexao.TomarComando(FSqlPosicional);
+      if (!FComando) {
+        FComando.reset(FConexao.FAnexo->prepare(&status, FTransacao->Get(), 0,
+                                                FSqlPosicional.c_str(), SQL_DIALECT_V6,
+                                                Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+        ++FConexao.FEstatisticas.Preparos;
+      }
       const unsigned tipo = FComando->getType(&status);
       if (tipo != isc_info_sql_stmt_select && tipo != isc_info_sql_stmt_select_for_upd) {
         throw EBorvanErro("Only SELECT statements can be opened: " + FSql);
@@ -329,7 +425,7 @@ void TQuery::TImpl::Abrir() {
       FLinhas[0].assign(tamanhoLinha, 0);
       FLinhas[1].assign(tamanhoLinha, 0);
 
-      FCursor.reset(FComando->openCursor(&status, FTransacao.get(), metaEntrada.get(),
+      FCursor.reset(FComando->openCursor(&status, FTransacao->Get(), metaEntrada.get(),
                                          entrada.empty() ? nullptr : entrada.data(),
                                          FMetaSaida.get(), 0));
       if (!FStatusLeitura) FStatusLeitura = std::make_unique<TStatus>();
@@ -338,6 +434,7 @@ void TQuery::TImpl::Abrir() {
     FEof = false;
     Buscar();
   } catch (...) {
+    FFalhou = true;
     Fechar();
     throw;
   }
@@ -348,8 +445,14 @@ void TQuery::TImpl::Buscar() {
   const int proxima = 1 - FAtual;
   // At the end until the fetch succeeds: a failed cursor yields no more rows.
   FEof = true;
-  const int resultado =
-      Chamar([&] { return FCursor->fetchNext(FStatusLeitura.get(), FLinhas[proxima].data()); });
+  int resultado = 0;
+  try {
+    resultado =
+        Chamar([&] { return FCursor->fetchNext(FStatusLeitura.get(), FLinhas[proxima].data()); });
+  } catch (...) {
+    FFalhou = true;
+    throw;
+  }
   if (resultado == Firebird::IStatus::RESULT_OK) {
     ++FConexao.FEstatisticas.Linhas;
     FAtual = proxima;
@@ -359,16 +462,19 @@ void TQuery::TImpl::Buscar() {
 }
 
 void TQuery::TImpl::Fechar() noexcept {
-  Encerrar(FCursor, [](Firebird::IResultSet* c, TStatus* s) { c->close(s); });
-  Encerrar(FComando, [](Firebird::IStatement* c, TStatus* s) { c->free(s); });
-  // Read-only: commit and rollback are the same; rollback when commit fails.
-  Encerrar(FTransacao, [](Firebird::ITransaction* t, TStatus* s) {
-    try {
-      t->commit(s);
-    } catch (const Firebird::FbException&) {
-      t->rollback(s);
+  if (!Encerrar(FCursor, [](Firebird::IResultSet* c, TStatus* s) { c->close(s); })) FFalhou = true;
+  if (FComando) {
+    if (FReutilizavel && !FFalhou) {
+      FConexao.DevolverComando(FSqlPosicional, FComando);
+    } else {
+      LiberarComando(FComando);
     }
-  });
+  }
+  if (FTransacao) {
+    if (FFalhou) FConexao.DescartarTransacao(FTransacao);
+    FTransacao.reset();
+  }
+  FFalhou = false;
   FMetaSaida.reset();
   FColunas.clear();
   FTemLinha = false;
@@ -398,23 +504,28 @@ const unsigned char* TQuery::TImpl::Valor(const TColuna& AColuna) const {
 
 void TQuery::TImpl::LerBlob(const unsigned char* AValor, std::string& ADestino) const {
   ADestino.clear();
-  Chamar([&] {
-    TStatus status;
-    ISC_QUAD id = LerValor<ISC_QUAD>(AValor);
-    TRef<Firebird::IBlob> blob(
-        FConexao.FAnexo->openBlob(&status, FTransacao.get(), &id, 0, nullptr));
-    char pedaco[16384];
-    for (;;) {
-      unsigned lidos = 0;
-      const int resultado = blob->getSegment(&status, sizeof pedaco, pedaco, &lidos);
-      if (resultado != Firebird::IStatus::RESULT_OK &&
-          resultado != Firebird::IStatus::RESULT_SEGMENT) {
-        break;
+  try {
+    Chamar([&] {
+      TStatus status;
+      ISC_QUAD id = LerValor<ISC_QUAD>(AValor);
+      TRef<Firebird::IBlob> blob(
+          FConexao.FAnexo->openBlob(&status, FTransacao->Get(), &id, 0, nullptr));
+      char pedaco[16384];
+      for (;;) {
+        unsigned lidos = 0;
+        const int resultado = blob->getSegment(&status, sizeof pedaco, pedaco, &lidos);
+        if (resultado != Firebird::IStatus::RESULT_OK &&
+            resultado != Firebird::IStatus::RESULT_SEGMENT) {
+          break;
+        }
+        ADestino.append(pedaco, lidos);
       }
-      ADestino.append(pedaco, lidos);
-    }
-    Encerrar(blob, [](Firebird::IBlob* b, TStatus* s) { b->close(s); });
-  });
+      Encerrar(blob, [](Firebird::IBlob* b, TStatus* s) { b->close(s); });
+    });
+  } catch (...) {
+    FFalhou = true;
+    throw;
+  }
 }
 
 void TQuery::TImpl::ErroTipo(const TColuna& AColuna, const char* ALeitura) const {
@@ -425,6 +536,11 @@ void TQuery::TImpl::ErroTipo(const TColuna& AColuna, const char* ALeitura) const
 TQuery::TQuery(TConexao& AConexao) : FImpl(std::make_unique<TImpl>(*AConexao.FImpl)) {}
 
 TQuery::~TQuery() { FImpl->Fechar(); }
+
+void TQuery::Reutilizavel(bool AReutilizavel) {
+  FImpl->Fechar();
+  FImpl->FReutilizavel = AReutilizavel;
+}
 
 void TQuery::SetSql(std::string ASql) {
   FImpl->Fechar();
@@ -457,6 +573,18 @@ void TQuery::Abrir() { FImpl->Abrir(); }
 bool TQuery::Eof() const { return FImpl->FEof; }
 void TQuery::Proximo() { FImpl->Buscar(); }
 void TQuery::Fechar() { FImpl->Fechar(); }
+
+std::string TQuery::Plano() const {
+  if (!FImpl->FAberta || !FImpl->FComando) throw EBorvanErro("Query is not open");
+  return Chamar([&] {
+    TStatus status;
+    const char* plano = FImpl->FComando->getPlan(&status, false);
+    std::string texto = plano == nullptr ? "" : plano;
+    // The server starts the plan on a new line.
+    const size_t inicio = texto.find_first_not_of("\r\n ");
+    return inicio == std::string::npos ? std::string() : texto.substr(inicio);
+  });
+}
 
 int TQuery::Indice(const std::string& ANome) const {
   if (!FImpl->FAberta) throw EBorvanErro("Query is not open");

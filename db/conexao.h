@@ -37,14 +37,20 @@ class TQuery;
 // What one connection did since it was created; cheap counters for
 // measurements and tests.
 struct TEstatisticasConexao {
-  uint64_t Conexoes = 0;  // attachments made
-  uint64_t Consultas = 0;  // statements executed (TQuery::Abrir)
-  uint64_t Linhas = 0;     // rows fetched
+  uint64_t Conexoes = 0;    // attachments made
+  uint64_t Consultas = 0;   // statements executed (TQuery::Abrir)
+  uint64_t Linhas = 0;      // rows fetched
+  uint64_t Preparos = 0;    // statements prepared (the others came prepared)
+  uint64_t Transacoes = 0;  // transactions started
 };
 
 // The service's connection to the back-office database. Opens on first use
 // (Abrir or a query's Abrir) and is closed explicitly; the definition file
 // is read again at every open.
+//
+// For queries that run the same short text again and again
+// (TQuery::Reutilizavel) it keeps, until Fechar, their prepared statements
+// and one read-only read-committed transaction they share.
 class TConexao {
  public:
   // AArquivoDefinicoes: path of ConnectionDefs.ini, read through
@@ -57,7 +63,8 @@ class TConexao {
 
   // Connects when closed. Throws EBorvanErro/EBancoDados with the reason.
   void Abrir();
-  // Disconnects when open; never throws.
+  // Closes the queries still open on it, frees the statements it kept,
+  // ends the shared transaction and disconnects; never throws.
   void Fechar();
   bool Aberta() const;
   // The Server text of the definition as configured (reads the file).
@@ -71,8 +78,8 @@ class TConexao {
 };
 
 // A SELECT statement with :NAME parameters, streamed row by row through a
-// read-only transaction. Statement, cursor and transaction are released on
-// every path (Fechar or destruction).
+// read-only read-committed transaction. Statement, cursor and transaction
+// are released on every path (Fechar or destruction).
 class TQuery {
  public:
   explicit TQuery(TConexao& AConexao);
@@ -82,6 +89,16 @@ class TQuery {
 
   void SetSql(std::string ASql);
   const std::string& Sql() const;
+  // For a short text run again and again while the connection stays open:
+  // the statement is taken from the connection and given back to it
+  // instead of being prepared and freed each time, and the query joins the
+  // transaction the connection keeps for such queries instead of starting
+  // one of its own. It sees the rows a transaction of its own would, since
+  // read-committed reads see every commit as it happens; only monitoring
+  // tables differ (their snapshot lasts a transaction). After a failure
+  // neither the statement nor the transaction serves another query. Off by
+  // default: one-off texts do not pile up on the server.
+  void Reutilizavel(bool AReutilizavel = true);
 
   // Parameters by name (without the colon). A 16-bit value outside
   // -32768..32767 throws EBorvanErro: never wrapped onto another company.
@@ -94,6 +111,8 @@ class TQuery {
   bool Eof() const;
   void Proximo();
   void Fechar();
+  // The server's access plan of the open statement ("PLAN (T INDEX (IX))").
+  std::string Plano() const;
 
   // Column index by name (case as the statement returns it); throws
   // EBorvanErro when absent. Resolve once, read by index per row.

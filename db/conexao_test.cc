@@ -531,5 +531,143 @@ TEST_F(TSequenciaFixture, QueriesQueFalhamNaoDeixamRecursosPresos) {
             1);
 }
 
+// ---------------------------------------------------------------------------
+// Reusable queries: prepared once, one shared transaction, nothing kept
+// after a failure or past Fechar
+
+// Statements and transactions of the connection's attachment, counted from
+// a query of its own (which adds one of each).
+std::pair<int32_t, int32_t> ComandosETransacoes(TConexao& AConexao) {
+  TQuery query(AConexao);
+  query.SetSql(
+      "select (select count(*) from MON$STATEMENTS where MON$ATTACHMENT_ID = CURRENT_CONNECTION),"
+      "       (select count(*) from MON$TRANSACTIONS where MON$ATTACHMENT_ID = CURRENT_CONNECTION)"
+      "  from RDB$DATABASE");
+  query.Abrir();
+  return {query.Inteiro(0), query.Inteiro(1)};
+}
+
+TEST_F(TBancoFixture, ReutilizavelPreparaUmaVezEVeCadaCommit) {
+  FBanco.Executar("create table CONTA (EMPRESA smallint)");
+  for (const bool reutilizavel : {true, false}) {
+    SCOPED_TRACE(reutilizavel ? "reutilizavel" : "avulsa");
+    FBanco.Executar("delete from CONTA");
+    const TEstatisticasConexao antes = FConexao.Estatisticas();
+    for (int32_t esperado = 0; esperado < 4; ++esperado) {
+      TQuery query(FConexao);
+      query.Reutilizavel(reutilizavel);
+      query.SetSql("select count(*) from CONTA where EMPRESA = :EMPRESA");
+      query.ParamSmallInt("EMPRESA", 1);
+      query.Abrir();
+      // Each row committed by another attachment since the last run counts.
+      EXPECT_EQ(query.Inteiro(0), esperado);
+      FBanco.Executar("insert into CONTA values (1)");
+    }
+    const TEstatisticasConexao& depois = FConexao.Estatisticas();
+    EXPECT_EQ(depois.Consultas - antes.Consultas, 4u);
+    EXPECT_EQ(depois.Preparos - antes.Preparos, reutilizavel ? 1u : 4u);
+    EXPECT_EQ(depois.Transacoes - antes.Transacoes, reutilizavel ? 1u : 4u);
+    FConexao.Fechar();
+  }
+}
+
+// A statement or transaction that met a failure serves no other query: the
+// next run of the text prepares and starts anew, and nothing of the failed
+// run stays on the server.
+TEST_F(TSequenciaFixture, ReutilizavelQueFalhaNaoDeixaComandoNemTransacao) {
+  struct TCaso {
+    const char* Nome;
+    const char* Sql;
+    int32_t Falha;  // :D that fails
+    int32_t Linhas;  // rows of the run with :D = 5000
+  };
+  const TCaso casos[] = {
+      {"na abertura", "select COD / (cast(:D as integer) - 2000) from SEQ where COD = 10", 2000, 1},
+      {"no meio das linhas", "select COD, 1 / (cast(:D as integer) - COD) from SEQ order by COD", 2000, 2000},
+  };
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    auto rodar = [&](int32_t AD) {
+      TQuery query(FConexao);
+      query.Reutilizavel();
+      query.SetSql(caso.Sql);
+      query.ParamInteger("D", AD);
+      query.Abrir();
+      int32_t linhas = 0;
+      for (; !query.Eof(); query.Proximo()) ++linhas;
+      return linhas;
+    };
+    EXPECT_EQ(rodar(5000), caso.Linhas);
+    const TEstatisticasConexao antes = FConexao.Estatisticas();
+    EXPECT_THROW(rodar(caso.Falha), EBancoDados);
+    EXPECT_EQ(rodar(5000), caso.Linhas);
+    const TEstatisticasConexao& depois = FConexao.Estatisticas();
+    EXPECT_EQ(depois.Preparos - antes.Preparos, 1u);
+    EXPECT_EQ(depois.Transacoes - antes.Transacoes, 1u);
+    // The kept statement and the shared transaction, plus the counting
+    // query's own.
+    EXPECT_EQ(ComandosETransacoes(FConexao), std::make_pair(2, 2));
+    FConexao.Fechar();
+  }
+}
+
+// Two open queries of one text each get a statement; one is kept after.
+TEST_F(TSequenciaFixture, ReutilizaveisAbertasAoMesmoTempoNaoSeMisturam) {
+  auto abrir = [&](TQuery& AQuery) {
+    AQuery.Reutilizavel();
+    AQuery.SetSql("select COD from SEQ where COD > :DESDE order by COD");
+    AQuery.ParamInteger("DESDE", 0);
+    AQuery.Abrir();
+  };
+  {
+    TQuery primeira(FConexao);
+    TQuery segunda(FConexao);
+    abrir(primeira);
+    primeira.Proximo();
+    abrir(segunda);
+    for (int32_t esperado = 1; esperado <= 2000; ++esperado) {
+      ASSERT_FALSE(segunda.Eof());
+      ASSERT_EQ(segunda.Inteiro(0), esperado);
+      ASSERT_EQ(primeira.Inteiro(0), std::min(esperado + 1, 2000));
+      segunda.Proximo();
+      primeira.Proximo();
+    }
+    EXPECT_TRUE(primeira.Eof());
+    EXPECT_TRUE(segunda.Eof());
+  }
+  const uint64_t preparos = FConexao.Estatisticas().Preparos;
+  TQuery terceira(FConexao);
+  abrir(terceira);
+  EXPECT_EQ(terceira.Inteiro(0), 1);
+  EXPECT_EQ(FConexao.Estatisticas().Preparos, preparos);
+  terceira.Fechar();
+  EXPECT_EQ(ComandosETransacoes(FConexao), std::make_pair(2, 2));
+}
+
+// Kept statements and the shared transaction end before the detach: the
+// attachment really goes away, and the next open starts clean.
+TEST_F(TSequenciaFixture, FecharComComandosGuardadosDesconectaDeVerdade) {
+  const std::string ini = FDiretorio.Arquivo("observador.ini");
+  FBanco.GravarDefinicao(ini);
+  TConexao observador(teste::TAmbienteTeste::Real(), ini, "Borvan", "sysdba", "quillfern");
+  const int32_t antes = OutrosAnexos(observador);
+  for (int volta = 0; volta < 2; ++volta) {
+    TQuery aberta(FConexao);
+    aberta.Reutilizavel();
+    aberta.SetSql("select COD from SEQ order by COD");
+    aberta.Abrir();
+    TQuery guardada(FConexao);
+    guardada.Reutilizavel();
+    guardada.SetSql("select count(*) from SEQ");
+    guardada.Abrir();
+    EXPECT_EQ(guardada.Inteiro(0), 2000);
+    guardada.Fechar();
+    EXPECT_EQ(OutrosAnexos(observador), antes + 1);
+    FConexao.Fechar();
+    EXPECT_TRUE(aberta.Eof());
+    EXPECT_EQ(OutrosAnexos(observador), antes);
+  }
+}
+
 }  // namespace
 }  // namespace borvan

@@ -47,6 +47,38 @@ std::string DataCurta(const TData& AData) {
   return texto;
 }
 
+std::string Hora(const TDataHora& AMomento) {
+  char texto[16];
+  std::snprintf(texto, sizeof(texto), "%02d:%02d:%02d", AMomento.Hora, AMomento.Minuto,
+                AMomento.Segundo);
+  return texto;
+}
+
+// An error as the status line shows it: one line, and short enough to
+// read at a glance (a cloud may answer with a whole page). Cut on a
+// character boundary of the UTF-8 text.
+std::string ResumoErro(const std::string& AMensagem) {
+  constexpr size_t KMaximo = 200;
+  std::string resumo;
+  for (char c : AMensagem) {
+    const bool controle = static_cast<unsigned char>(c) < 32;
+    if (controle || c == ' ') {
+      if (!resumo.empty() && resumo.back() != ' ') resumo += ' ';
+    } else {
+      resumo += c;
+    }
+  }
+  while (!resumo.empty() && resumo.back() == ' ') resumo.pop_back();
+  if (resumo.size() <= KMaximo) return resumo;
+  size_t corte = KMaximo;
+  while (corte > 0 && (static_cast<unsigned char>(resumo[corte]) & 0xC0) == 0x80) --corte;
+  return resumo.substr(0, corte) + "…";
+}
+
+std::string TextoObjetos(int AQuantidade) {
+  return std::to_string(AQuantidade) + (AQuantidade == 1 ? " objeto enviado" : " objetos enviados");
+}
+
 // Closes the connection when the scope ends, whatever happened.
 class TFecharConexao {
  public:
@@ -124,29 +156,44 @@ TData TBorvanSistemas::Hoje() const { return DataDe(FAmbiente.Agora()); }
 // ---- the host's handlers -------------------------------------------------
 
 bool TBorvanSistemas::Iniciar() {
+  const std::string inicio = Hora(FAmbiente.Agora());
+  FErroCiclo.clear();
   try {
     IniciarServico();
   } catch (const EAbortSilencioso&) {
-    // The host check already logged why.
+    // The host check already logged why, and left its reason.
+    FStatus = "Falha ao iniciar às " + inicio + ": " + ResumoErro(FErroCiclo);
     return false;
   } catch (const std::exception& erro) {
     FAmbiente.RegistrarEventoSistema("BorvanSistemas", erro.what());
+    FStatus = "Falha ao iniciar às " + inicio + ": " + ResumoErro(erro.what());
     return false;
   }
-  FStatus = "Em execução";
+  FStatus = "Iniciado às " + inicio + ", aguardando o primeiro ciclo";
   return true;
 }
 
 void TBorvanSistemas::Ciclo() {
   try {
     Timer1Timer();
-    FStatus = "Último ciclo concluído";
   } catch (const EAbortSilencioso&) {
-    FStatus = "Servidor de banco de dados não verificado";
+    // The host check logged its reason and left it in FErroCiclo.
   } catch (const std::exception& erro) {
     FAmbiente.RegistrarEventoSistema("BorvanService", erro.what());
-    FStatus = std::string("Erro: ") + erro.what();
+    FErroCiclo = erro.what();
   }
+  FStatus = "Último ciclo " + Hora(FInicioCiclo) + ": ";
+  if (FErroCiclo.empty()) {
+    FStatus += TextoObjetos(FObjetosCiclo);
+  } else {
+    if (FObjetosCiclo > 0) FStatus += TextoObjetos(FObjetosCiclo) + "; ";
+    FStatus += "erro: " + ResumoErro(FErroCiclo);
+  }
+}
+
+void TBorvanSistemas::Erro(const std::string& AMensagem) {
+  FErroCiclo = AMensagem;
+  FLog->Error(AMensagem);
 }
 
 // ---- start --------------------------------------------------------------
@@ -164,6 +211,9 @@ void TBorvanSistemas::IniciarServico() {
 // ---- cycle --------------------------------------------------------------
 
 void TBorvanSistemas::ExecutarCiclo() {
+  FInicioCiclo = FAmbiente.Agora();
+  FObjetosCiclo = 0;
+  FErroCiclo.clear();
   // The next tick is the host's: it waits the interval after this returns,
   // whatever happened. The connection never stays open between ticks.
   TFecharConexao fechar(*FConexaoBorvan);
@@ -206,15 +256,22 @@ void TBorvanSistemas::ExecutarPassos(const TListaEmpresas& AEmpresas,
     for (const auto& empresa : AEmpresas) {
       for (const auto& passo : APassos) {
         auto sincronizador = passo(*FConexaoBorvan, *empresa, *FLog, FNuvem);
-        if (AQuenda) {
-          sincronizador->Execute();
-        } else {
-          sincronizador->ExecutePedidoVenda();
+        try {
+          if (AQuenda) {
+            sincronizador->Execute();
+          } else {
+            sincronizador->ExecutePedidoVenda();
+          }
+        } catch (...) {
+          // Batches the cloud accepted before the failure were sent.
+          FObjetosCiclo += sincronizador->ObjetosEnviados();
+          throw;
         }
+        FObjetosCiclo += sincronizador->ObjetosEnviados();
       }
     }
   } catch (const std::exception& erro) {
-    FLog->Error(erro.what());
+    Erro(erro.what());
   }
 }
 
@@ -279,7 +336,7 @@ void TBorvanSistemas::VerificarServidorBancoDados(bool AExibirLog) {
     if (!local) throw EBorvanErro(MENSAGEM_HOST + servidor);
   } catch (const std::exception& erro) {
     FConexaoBorvan->Fechar();
-    FLog->Error(erro.what());
+    Erro(erro.what());
     throw EAbortSilencioso();
   }
   if (AExibirLog) FLog->Info("Verificação do serviço concluída.");
@@ -289,10 +346,11 @@ void TBorvanSistemas::VerificarServidorBancoDados(bool AExibirLog) {
 
 namespace {
 
+// AErro takes the text of each ERROR line written.
 template <class TServico>
 void Notificar(const TAcessoNuvem& ANuvem, TListaEmpresas& AEmpresas, TData& ADataUltima,
                const TData& AHoje, const std::string& ANomeNuvem, const std::string& AHost,
-               const std::string& AVersao, TLog& ALog) {
+               const std::string& AVersao, TLog& ALog, std::string& AErro) {
   if (AEmpresas.empty()) return;
   if (ADataUltima == AHoje) return;
   TServico servico(ANuvem, TOKEN_BORVAN);
@@ -310,7 +368,8 @@ void Notificar(const TAcessoNuvem& ANuvem, TListaEmpresas& AEmpresas, TData& ADa
       ALog.Info("Notificação do servidor " + ANomeNuvem + " na nuvem concluída... Empresa: " +
                 empresa->Id);
     } catch (const std::exception& erro) {
-      ALog.Error("Erro ao tentar notificar o servidor " + ANomeNuvem + " na nuvem: " + erro.what());
+      AErro = "Erro ao tentar notificar o servidor " + ANomeNuvem + " na nuvem: " + erro.what();
+      ALog.Error(AErro);
     }
   }
 }
@@ -321,14 +380,14 @@ void TBorvanSistemas::NotificarServidorCloudQuenda() {
   const TData hoje = Hoje();
   if (FEmpresasQuenda.empty() || FDataUltimaNotificacaoServidorCloudQuenda == hoje) return;
   Notificar<TQuendaServiceService>(FNuvem, FEmpresasQuenda, FDataUltimaNotificacaoServidorCloudQuenda,
-                                   hoje, "Quenda", ObterNomeComputador(), FVersao, *FLog);
+                                   hoje, "Quenda", ObterNomeComputador(), FVersao, *FLog, FErroCiclo);
 }
 
 void TBorvanSistemas::NotificarServidorCloudLumio() {
   const TData hoje = Hoje();
   if (FEmpresasLumio.empty() || FDataUltimaNotificacaoServidorCloudLumio == hoje) return;
   Notificar<TLumioServiceService>(FNuvem, FEmpresasLumio, FDataUltimaNotificacaoServidorCloudLumio,
-                                  hoje, "Lumio", ObterNomeComputador(), FVersao, *FLog);
+                                  hoje, "Lumio", ObterNomeComputador(), FVersao, *FLog, FErroCiclo);
 }
 
 }  // namespace borvan

@@ -59,6 +59,11 @@ class TBorvanSistemas : public TServicoHospedado {
   // check, which the log already explains.
   bool Iniciar() override;
   void Ciclo() override;
+  // One line for the administrator: when the last cycle ran, how many
+  // objects the clouds accepted in it, and the last error it met
+  // ("Último ciclo 14:03:27: 12 objetos enviados", "Último ciclo
+  // 14:03:27: erro: <mensagem>"); before the first cycle, how the start
+  // went.
   std::string Status() override { return FStatus; }
   TTemporizacao Temporizacao() override { return FTemporizacao; }
 
@@ -96,10 +101,17 @@ class TBorvanSistemas : public TServicoHospedado {
   void NotificarServidorCloudQuenda();
   void NotificarServidorCloudLumio();
 
+  // An ERROR line, remembered as the cycle's last error.
+  void Erro(const std::string& AMensagem);
+
   TAmbiente& FAmbiente;
   const TAcessoNuvem FNuvem;
   const TTemporizacao FTemporizacao;
   std::string FStatus;
+  // What the running (or last) cycle did, for the status line.
+  TDataHora FInicioCiclo;
+  int FObjetosCiclo = 0;
+  std::string FErroCiclo;
 
   TData FData;
   TData FDataUltimaNotificacaoServidorCloudQuenda;

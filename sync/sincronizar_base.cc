@@ -1,6 +1,7 @@
 #include "sync/sincronizar_base.h"
 
 #include <cstdio>
+#include <limits>
 
 #include "base/erros.h"
 #include "support/utilidades.h"
@@ -124,6 +125,37 @@ int32_t TSincronizarBase::MaxCodigoAtualizacaoLocal(const std::string& ATabela) 
   return query->Eof() ? 0 : query->Inteiro(0);
 }
 
+std::string TSincronizarBase::SqlAlteracaoLocal(const std::string& ATabela) {
+  return SqlMaxCodigoAtualizacao(ATabela) + " and COD_ATUALIZACAO > :COD_ATUALIZACAO";
+}
+
+bool TSincronizarBase::HaAlteracaoLocal(const std::string& ATabela, int32_t AMarca) {
+  // A negative mark stands above a company without rows (whose maximum
+  // reads as 0): only the maximum of all rows can tell.
+  if (AMarca < 0) return MaxCodigoAtualizacaoLocal(ATabela) > AMarca;
+  // The maximum of the rows above the limit: above the mark exactly when
+  // the maximum of all rows is. With mark 0 the answer is not needed, and
+  // a limit no 32-bit code passes reads nothing.
+  const int32_t limite = AMarca == 0 ? std::numeric_limits<int32_t>::max() : AMarca;
+  int32_t acima = 0;
+  try {
+    auto query = CriarQuery();
+    query->Reutilizavel();  // the same text for every company, every tick
+    query->SetSql(SqlAlteracaoLocal(ATabela));
+    query->ParamSmallInt("EMPRESA", FEmpresa.LocalId);
+    query->ParamInteger("COD_ATUALIZACAO", limite);
+    query->Abrir();
+    acima = query->Eof() ? 0 : query->Inteiro(0);
+  } catch (const EBancoDados&) {
+    // The statement failed on an open connection (a missing table or
+    // column): the local maximum fails the same way, with the words that
+    // name what is missing where it always did.
+    if (!FConexao.Aberta()) throw;
+    acima = MaxCodigoAtualizacaoLocal(ATabela);
+  }
+  return AMarca == 0 || acima > AMarca;
+}
+
 void TSincronizarBase::Executar(const TCaminhoSincronizacao& ACaminho) {
   int32_t& marca = FEmpresa.*ACaminho.Marca;
   if (marca == 0) {
@@ -132,8 +164,7 @@ void TSincronizarBase::Executar(const TCaminhoSincronizacao& ACaminho) {
     if (nuvem == -1) return;
     marca = nuvem;
   }
-  int32_t local = MaxCodigoAtualizacaoLocal(ACaminho.Tabela);
-  if (local <= marca && marca != 0) return;
+  if (!HaAlteracaoLocal(ACaminho.Tabela, marca)) return;
 
   FLog.Info(ACaminho.TextoAbertura + FEmpresa.Id);
   EnviarLotes(ACaminho);
@@ -169,6 +200,7 @@ void TSincronizarBase::EnviarLotes(const TCaminhoSincronizacao& ACaminho) {
       lote.FinalizarArray();
       if (ACaminho.AntesDeEnviar) ACaminho.AntesDeEnviar(lote);
       servico->Save(lote);
+      FObjetosEnviados += contagem;
       lote.Limpar();
       contagem = 0;
     }

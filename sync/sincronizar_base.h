@@ -141,11 +141,27 @@ class TSincronizarBase {
   // Rows in one post.
   static constexpr int TAMANHO_LOTE = 500;
 
+  // Objects this synchronizer posted and the cloud accepted, also when a
+  // later post of the run failed.
+  int ObjetosEnviados() const { return FObjetosEnviados; }
+
  protected:
+  // The statement of the local maximum of ATabela for the company
+  // (parameter EMPRESA).
   virtual std::string SqlMaxCodigoAtualizacao(const std::string& ATabela);
   std::unique_ptr<TQuery> CriarQuery();
   // Highest COD_ATUALIZACAO of the company in ATabela; 0 when none.
   int32_t MaxCodigoAtualizacaoLocal(const std::string& ATabela);
+  // The local maximum of the rows above a limit (parameters EMPRESA and
+  // COD_ATUALIZACAO).
+  std::string SqlAlteracaoLocal(const std::string& ATabela);
+  // Whether a run with the mark AMarca goes on: the local maximum is
+  // greater than AMarca, or AMarca is 0. Decided by the rows above the
+  // mark alone, so that with the index on (EMPRESA, COD_ATUALIZACAO) a
+  // quiet table costs an index probe, not a read of all its rows. The
+  // table is read also when AMarca is 0, so a missing table or column
+  // fails here, with the local maximum's own message.
+  bool HaAlteracaoLocal(const std::string& ATabela, int32_t AMarca);
 
   // The common run of a row-based path. Never catches: cloud, database
   // and log failures reach the cycle with the mark as it was.
@@ -155,6 +171,7 @@ class TSincronizarBase {
   TEmpresa& FEmpresa;
   TLog& FLog;
   const TAcessoNuvem FNuvem;
+  int FObjetosEnviados = 0;
 
  private:
   // Sends every row above the mark in batches; the mark moves to the last

@@ -21,6 +21,7 @@ std::string TSincronizarOpcao::MontarSql() { return SQL_OPCOES; }
 
 TSincronizarOpcao::TOpcoes TSincronizarOpcao::LerOpcoes() {
   auto query = CriarQuery();
+  query->Reutilizavel();  // read for every company, every tick
   query->SetSql(MontarSql());
   query->ParamSmallInt("EMPRESA", FEmpresa.LocalId);
   query->Abrir();
@@ -82,6 +83,7 @@ void TSincronizarOpcao::EnviarPedidoVenda(const std::string& ACodigoMd5) {
   json.FinalizarObjeto();
   json.FinalizarObjeto();
   servico.Save(json);
+  ++FObjetosEnviados;
 }
 
 }  // namespace borvan

@@ -1,0 +1,449 @@
+// Whether a run goes on is decided by the rows above the mark alone (an
+// index probe) and must decide exactly as the local maximum of all rows
+// did: the same log lines, posts and marks in every case, the same failure
+// before the opening line when a table or column is missing, and, for a
+// quiet table, no record read at all.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/erros.h"
+#include "db/conexao.h"
+#include "support/log.h"
+#include "sync/nuvem_memoria_teste.h"
+#include "sync/sincronizar_base.h"
+#include "sync/sincronizar_opcao.h"
+#include "sync/sincronizar_venda.h"
+#include "tests/ambiente_teste.h"
+#include "tests/banco_teste.h"
+#include "tests/diretorio_temporario.h"
+
+namespace borvan {
+namespace {
+
+using teste::TNuvemMemoria;
+
+// The cloud side of the minimal path: the mark it answers, the codes each
+// accepted post carried, and a post that fails when told.
+struct TNuvemItens {
+  int Marca = 0;
+  std::vector<std::vector<int>> Lotes;
+  int FalharNoLote = 0;  // 1-based; 0: never
+};
+
+class TServicoItens : public TServicoEntidade {
+ public:
+  explicit TServicoItens(TNuvemItens& ANuvem) : FNuvem(ANuvem) {}
+  int MaxCodigoAtualizacao(const std::string&) override { return FNuvem.Marca; }
+  void Save(const TJsonEscritor& AJson) override {
+    if (static_cast<int>(FNuvem.Lotes.size()) + 1 == FNuvem.FalharNoLote) {
+      throw EBorvanErro("lote recusado");
+    }
+    // The body is an array of {"codAtualizacao":N}.
+    std::vector<int> codigos;
+    const std::string& texto = AJson.Conteudo();
+    for (size_t p = 0; (p = texto.find(':', p)) != std::string::npos; ++p) {
+      codigos.push_back(std::stoi(texto.substr(p + 1)));
+    }
+    FNuvem.Lotes.push_back(codigos);
+  }
+
+ private:
+  TNuvemItens& FNuvem;
+};
+
+// The smallest row-based path: table ITEMS of the company, the code alone
+// in each object. Opens the base's protected parts to the tests.
+class TSincronizarItens : public TSincronizarBase {
+ public:
+  TSincronizarItens(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog, const TAcessoNuvem& ANuvem,
+                    TNuvemItens& AItens)
+      : TSincronizarBase(AConexao, AEmpresa, ALog, ANuvem), FItens(AItens) {}
+
+  void Execute() override {
+    Executar({
+        .Marca = &TEmpresa::MaxCodAtualizacaoCliente,
+        .Tabela = "ITENS",
+        .TextoAbertura = "Atualizando itens... Empresa: ",
+        .TextoFechamento = "Itens atualizados. MaxCodAtualizacao: ",
+        .CriarServico =
+            [this](const TAcessoNuvem&) { return std::make_unique<TServicoItens>(FItens); },
+        .Sql =
+            [](int32_t) {
+              return std::string(
+                  "select COD_ATUALIZACAO from ITENS where EMPRESA = :EMPRESA"
+                  " and COD_ATUALIZACAO > :COD_ATUALIZACAO order by EMPRESA, COD_ATUALIZACAO");
+            },
+        .Montar = [](TLinhaJson& ALinha) { ALinha.Inteiro("codAtualizacao", "COD_ATUALIZACAO"); },
+        .AntesDeEnviar = {},
+    });
+  }
+
+  using TSincronizarBase::MaxCodigoAtualizacaoLocal;
+  using TSincronizarBase::SqlAlteracaoLocal;
+
+ private:
+  TNuvemItens& FItens;
+};
+
+// Sales with the base's protected parts opened.
+class TSincronizarVendaAberta : public TSincronizarVenda {
+ public:
+  using TSincronizarVenda::MaxCodigoAtualizacaoLocal;
+  using TSincronizarVenda::SqlAlteracaoLocal;
+  using TSincronizarVenda::TSincronizarVenda;
+};
+
+class SondagemTeste : public ::testing::Test {
+ protected:
+  SondagemTeste() {
+    Banco.GravarDefinicao(Diretorio.Arquivo("ConnectionDefs.ini"));
+    Empresa.Id = "emp-1";
+    Empresa.GrupoId = "grupo-1";
+    Empresa.LocalId = 1;
+  }
+
+  // ITENS of companies 1 and 2 with the usual index.
+  void CriarItens() {
+    Banco.Executar("create table ITENS (EMPRESA smallint, COD_ATUALIZACAO integer)");
+    Banco.Executar("create index IX_ITENS_ATU on ITENS (EMPRESA, COD_ATUALIZACAO)");
+  }
+  void CriarNfSaida() {
+    Banco.Executar(
+        "create table NF_SAIDA (EMPRESA smallint, NFS integer, OPF_CODIGO varchar(6),"
+        " CP_CODIGO integer, DT_EMISSAO date, TOTAL_NOTA numeric(15,4), STATUS smallint,"
+        " COD_ATUALIZACAO integer)");
+    Banco.Executar("create index IX_NF_SAIDA_ATU on NF_SAIDA (EMPRESA, COD_ATUALIZACAO)");
+  }
+  void Item(int AEmpresa, std::optional<int> ACodigo) {
+    Banco.Executar("insert into ITENS values (" + std::to_string(AEmpresa) + ", " +
+                   (ACodigo ? std::to_string(*ACodigo) : "null") + ")");
+  }
+
+  TSincronizarItens Itens() { return TSincronizarItens(Conexao, Empresa, Log, Acesso, NuvemItens); }
+  TSincronizarVendaAberta Vendas() {
+    return TSincronizarVendaAberta(Conexao, Empresa, Log, Acesso);
+  }
+
+  // The log's lines, without their "hh:mm:ss - " prefix.
+  std::vector<std::string> LinhasLog() {
+    std::vector<std::string> linhas;
+    const std::string caminho = Log.GetFullFileName();
+    if (!Ambiente.ArquivoExiste(caminho)) return linhas;
+    const std::string texto = teste::LerArquivo(caminho);
+    for (size_t inicio = 0; inicio < texto.size();) {
+      size_t fim = texto.find("\r\n", inicio);
+      if (fim == std::string::npos) fim = texto.size();
+      linhas.push_back(texto.substr(inicio + 11, fim - inicio - 11));
+      inicio = fim + 2;
+    }
+    return linhas;
+  }
+  void LimparLog() {
+    if (Ambiente.ArquivoExiste(Log.GetFullFileName()))
+      Ambiente.ExcluirArquivo(Log.GetFullFileName());
+  }
+
+  // Records read from ATabela by the connection's attachment so far.
+  int32_t LeiturasDe(const std::string& ATabela) {
+    TQuery query(Conexao);
+    query.SetSql(
+        "select coalesce(sum(R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS), 0)"
+        "  from MON$TABLE_STATS T"
+        "  join MON$RECORD_STATS R on R.MON$STAT_ID = T.MON$RECORD_STAT_ID"
+        "  join MON$ATTACHMENTS A on A.MON$STAT_ID = T.MON$STAT_ID"
+        " where A.MON$ATTACHMENT_ID = current_connection and T.MON$TABLE_NAME = '" +
+        ATabela + "'");
+    query.Abrir();
+    return query.Inteiro(0);
+  }
+
+  // The message the statement of the whole-table maximum fails with.
+  template <class TSincronizador>
+  std::string ErroDoMaximo(TSincronizador&& ASincronizador, const std::string& ATabela) {
+    try {
+      ASincronizador.MaxCodigoAtualizacaoLocal(ATabela);
+    } catch (const EBancoDados& e) {
+      return e.what();
+    }
+    return "(no error)";
+  }
+
+  teste::TDiretorioTemporario Diretorio;
+  teste::TAmbienteTeste Ambiente{Diretorio.Caminho()};
+  teste::TBancoTeste Banco;
+  TNuvemMemoria Nuvem;
+  TNuvemItens NuvemItens;
+  TAcessoNuvem Acesso{Ambiente, Nuvem};
+  TConexao Conexao{Ambiente, Diretorio.Arquivo("ConnectionDefs.ini"), "Borvan", "sysdba",
+                   "quillfern"};
+  TLog Log{Ambiente};
+  TEmpresa Empresa;
+};
+
+// Every case the run lists, each against the maximum of all rows: the run
+// goes on exactly when that maximum (0 without rows) is above the mark, or
+// the mark is 0.
+TEST_F(SondagemTeste, DecideComoOMaximoLocalEmCadaCaso) {
+  CriarItens();
+  const int32_t maximo32 = std::numeric_limits<int32_t>::max();
+  struct TCaso {
+    const char* Nome;
+    std::vector<std::optional<int>> Codigos;  // company 1's rows
+    int32_t Marca;                            // 0: learned from the cloud, which answers 0
+    bool Segue;
+    std::vector<std::vector<int>> Lotes;  // what goes out when it goes on
+  };
+  const TCaso casos[] = {
+      {"marca 0 sem linhas", {}, 0, true, {}},
+      {"marca 0 com linhas", {3, 7}, 0, true, {{3, 7}}},
+      {"maximo igual a marca", {3, 7}, 7, false, {}},
+      {"maximo abaixo da marca", {3, 7}, 9, false, {}},
+      {"maximo acima da marca", {3, 7, 12}, 7, true, {{12}}},
+      {"sem linhas", {}, 5, false, {}},
+      {"so codigos nulos", {std::nullopt, std::nullopt}, 5, false, {}},
+      {"nulo e abaixo da marca", {std::nullopt, 3}, 5, false, {}},
+      {"nulo e acima da marca", {std::nullopt, 8}, 5, true, {{8}}},
+      {"marca negativa sem linhas", {}, -5, true, {}},
+      {"marca negativa so com nulos", {std::nullopt}, -5, true, {}},
+      {"marca negativa acima de tudo", {-9, -5}, -5, false, {}},
+      {"marca negativa abaixo do maximo", {-9, -2}, -5, true, {{-2}}},
+      {"marca no teto de 32 bits", {7}, maximo32, false, {}},
+  };
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    Banco.Executar("delete from ITENS");
+    // Another company's rows above every mark never count.
+    Item(2, 100);
+    Item(2, std::nullopt);
+    for (const auto& codigo : caso.Codigos) Item(1, codigo);
+    LimparLog();
+    NuvemItens = TNuvemItens{};
+    Empresa.MaxCodAtualizacaoCliente = caso.Marca;
+
+    const int32_t maximo = Itens().MaxCodigoAtualizacaoLocal("ITENS");
+    ASSERT_EQ(caso.Segue, caso.Marca == 0 || maximo > caso.Marca)
+        << "the case disagrees with the whole-table maximum";
+
+    Itens().Execute();
+    const int32_t marcaFinal =
+        caso.Lotes.empty() ? (caso.Segue ? 0 : caso.Marca) : caso.Lotes.back().back();
+    if (caso.Segue) {
+      EXPECT_EQ(LinhasLog(),
+                (std::vector<std::string>{
+                    "INFO: Atualizando itens... Empresa: emp-1",
+                    "INFO: Itens atualizados. MaxCodAtualizacao: " + std::to_string(marcaFinal)}));
+    } else {
+      EXPECT_EQ(LinhasLog(), std::vector<std::string>{});
+    }
+    EXPECT_EQ(NuvemItens.Lotes, caso.Lotes);
+    EXPECT_EQ(Empresa.MaxCodAtualizacaoCliente, marcaFinal);
+  }
+}
+
+// Sales count only invoices with a payment condition and STATUS 2, in the
+// decision as in the rows sent.
+TEST_F(SondagemTeste, VendasDecidemSoPelasNotasValidas) {
+  CriarNfSaida();
+  struct TCaso {
+    const char* Nome;
+    const char* Notas;  // "CP_CODIGO, STATUS, COD_ATUALIZACAO" of company 1, ';'-separated
+    bool Segue;
+  };
+  const TCaso casos[] = {
+      {"valida acima da marca", "1, 2, 20", true},
+      {"status 1 acima da marca", "1, 1, 20", false},
+      {"sem condicao acima da marca", "null, 2, 20", false},
+      {"valida abaixo, invalidas acima", "1, 2, 8; 1, 3, 21; null, 2, 22", false},
+      {"valida acima entre invalidas", "1, 1, 19; 1, 2, 20; null, 2, 21", true},
+  };
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    Banco.Executar("delete from NF_SAIDA");
+    Banco.Executar("insert into NF_SAIDA values (2, 1, '5102', 1, current_date, 1, 2, 99)");
+    std::string notas = caso.Notas;
+    int nfs = 1;
+    for (size_t inicio = 0; inicio < notas.size();) {
+      size_t fim = notas.find(';', inicio);
+      if (fim == std::string::npos) fim = notas.size();
+      Banco.Executar(
+          "insert into NF_SAIDA (EMPRESA, NFS, OPF_CODIGO, DT_EMISSAO, TOTAL_NOTA,"
+          " CP_CODIGO, STATUS, COD_ATUALIZACAO) values (1, " +
+          std::to_string(nfs++) + ", '5102', current_date, 10, " +
+          notas.substr(inicio, fim - inicio) + ")");
+      inicio = fim + 1;
+    }
+    LimparLog();
+    Nuvem.Requisicoes.clear();
+    Empresa.MaxCodAtualizacaoVenda = 10;
+    ASSERT_EQ(caso.Segue, Vendas().MaxCodigoAtualizacaoLocal("NF_SAIDA") > 10)
+        << "the case disagrees with the whole-table maximum";
+
+    Vendas().Execute();
+    EXPECT_EQ(LinhasLog().size(), caso.Segue ? 2u : 0u);
+    EXPECT_EQ(Nuvem.Posts("vendas").size(), caso.Segue ? 1u : 0u);
+    EXPECT_EQ(Empresa.MaxCodAtualizacaoVenda, caso.Segue ? 20 : 10);
+  }
+}
+
+// A missing table or column fails before the opening line, with a known
+// mark and with mark 0 alike, and with the words of the local maximum's
+// own statement.
+TEST_F(SondagemTeste, TabelaOuColunaAusenteFalhaAntesDaAberturaComAMesmaMensagem) {
+  struct TCaso {
+    const char* Nome;
+    const char* Ddl;  // NF_SAIDA as it stands in that case
+    bool Vendas;
+  };
+  const TCaso casos[] = {
+      {"tabela ausente", nullptr, false},
+      {"sem COD_ATUALIZACAO", "create table ITENS (EMPRESA smallint)", false},
+      {"sem EMPRESA", "create table ITENS (COD_ATUALIZACAO integer)", false},
+      {"vendas sem STATUS",
+       "create table NF_SAIDA (EMPRESA smallint, NFS integer, CP_CODIGO integer, COD_ATUALIZACAO "
+       "integer)",
+       true},
+      {"vendas sem CP_CODIGO",
+       "create table NF_SAIDA (EMPRESA smallint, NFS integer, STATUS smallint, COD_ATUALIZACAO "
+       "integer)",
+       true},
+  };
+  for (const TCaso& caso : casos) {
+    teste::TBancoTeste banco;
+    banco.GravarDefinicao(Diretorio.Arquivo("ConnectionDefs.ini"));
+    if (caso.Ddl) banco.Executar(caso.Ddl);
+    Conexao.Fechar();
+    for (int32_t marca : {0, 7}) {
+      SCOPED_TRACE(std::string(caso.Nome) + ", marca " + std::to_string(marca));
+      LimparLog();
+      Nuvem.Requisicoes.clear();
+      Nuvem.Marca = "0";
+      NuvemItens = TNuvemItens{};
+      Empresa.MaxCodAtualizacaoCliente = marca;
+      Empresa.MaxCodAtualizacaoVenda = marca;
+      const std::string esperada =
+          caso.Vendas ? ErroDoMaximo(Vendas(), "NF_SAIDA") : ErroDoMaximo(Itens(), "ITENS");
+      try {
+        if (caso.Vendas) {
+          Vendas().Execute();
+        } else {
+          Itens().Execute();
+        }
+        ADD_FAILURE() << "no error";
+      } catch (const EBancoDados& e) {
+        EXPECT_EQ(std::string(e.what()), esperada);
+      }
+      EXPECT_EQ(LinhasLog(), std::vector<std::string>{});
+      EXPECT_TRUE(Nuvem.Posts().empty());
+      EXPECT_TRUE(NuvemItens.Lotes.empty());
+      EXPECT_EQ(caso.Vendas ? Empresa.MaxCodAtualizacaoVenda : Empresa.MaxCodAtualizacaoCliente,
+                marca);
+    }
+    Conexao.Fechar();
+  }
+}
+
+// The probe goes through the (EMPRESA, COD_ATUALIZACAO) index, and on a
+// quiet table reads no record; the maximum of all rows reads every row of
+// the company, which shows that the count sees reads.
+TEST_F(SondagemTeste, SondagemQuietaUsaOIndiceENaoLeRegistros) {
+  CriarItens();
+  CriarNfSaida();
+  Banco.Executar(
+      "execute block as declare i integer = 1; begin while (i <= 2000) do begin"
+      " insert into ITENS values (1, :i); insert into ITENS values (2, :i);"
+      " insert into NF_SAIDA values (1, :i, '5102', 1, current_date, 1, 2, :i);"
+      " insert into NF_SAIDA values (2, :i, '5102', 1, current_date, 1, 2, :i);"
+      " i = i + 1; end end");
+  Banco.Executar("set statistics index IX_ITENS_ATU");
+  Banco.Executar("set statistics index IX_NF_SAIDA_ATU");
+  struct TCaso {
+    const char* Tabela;
+    const char* Indice;
+    bool Vendas;
+  };
+  for (const TCaso& caso :
+       {TCaso{"ITENS", "IX_ITENS_ATU", false}, TCaso{"NF_SAIDA", "IX_NF_SAIDA_ATU", true}}) {
+    SCOPED_TRACE(caso.Tabela);
+    const std::string sql = caso.Vendas ? Vendas().SqlAlteracaoLocal(caso.Tabela)
+                                        : Itens().SqlAlteracaoLocal(caso.Tabela);
+    TQuery query(Conexao);
+    query.SetSql(sql);
+    query.ParamSmallInt("EMPRESA", 1);
+    query.ParamInteger("COD_ATUALIZACAO", 2000);
+    query.Abrir();
+    EXPECT_EQ(query.Plano(), std::string("PLAN (") + caso.Tabela + " INDEX (" + caso.Indice + "))");
+    query.Fechar();
+
+    Empresa.MaxCodAtualizacaoCliente = 2000;
+    Empresa.MaxCodAtualizacaoVenda = 2000;
+    int32_t antes = LeiturasDe(caso.Tabela);
+    for (int tique = 0; tique < 3; ++tique) {
+      if (caso.Vendas) {
+        Vendas().Execute();
+      } else {
+        Itens().Execute();
+      }
+    }
+    EXPECT_EQ(LeiturasDe(caso.Tabela) - antes, 0);
+    antes = LeiturasDe(caso.Tabela);
+    if (caso.Vendas) {
+      Vendas().MaxCodigoAtualizacaoLocal(caso.Tabela);
+    } else {
+      Itens().MaxCodigoAtualizacaoLocal(caso.Tabela);
+    }
+    EXPECT_EQ(LeiturasDe(caso.Tabela) - antes, 2000);
+  }
+  EXPECT_EQ(LinhasLog(), std::vector<std::string>{});
+}
+
+// What a run reports as sent: the objects of the posts the cloud accepted,
+// also when a later post failed.
+TEST_F(SondagemTeste, ContaOsObjetosDosLotesAceitos) {
+  CriarItens();
+  Banco.Executar(
+      "execute block as declare i integer = 1; begin while (i <= 1001) do begin"
+      " insert into ITENS values (1, :i); i = i + 1; end end");
+  struct TCaso {
+    int FalharNoLote;
+    int Enviados;
+  };
+  for (const TCaso& caso : {TCaso{0, 1001}, TCaso{3, 1000}, TCaso{2, 500}, TCaso{1, 0}}) {
+    SCOPED_TRACE("falha no lote " + std::to_string(caso.FalharNoLote));
+    NuvemItens = TNuvemItens{};
+    NuvemItens.FalharNoLote = caso.FalharNoLote;
+    Empresa.MaxCodAtualizacaoCliente = 0;
+    auto sincronizador = Itens();
+    if (caso.FalharNoLote) {
+      EXPECT_THROW(sincronizador.Execute(), EBorvanErro);
+    } else {
+      sincronizador.Execute();
+    }
+    EXPECT_EQ(sincronizador.ObjetosEnviados(), caso.Enviados);
+  }
+
+  // The options go out as one object, counted when the cloud accepts it.
+  Banco.Executar(
+      "create table OPCOES (EMPRESA smallint, CLI_COD_CONSUMIDOR integer,"
+      " VEN_FP_ENTRADA varchar(3), VEN_FP_DEMAIS varchar(3))");
+  Banco.Executar("insert into OPCOES values (1, 15, '1', '3')");
+  for (const int status : {200, 400}) {
+    SCOPED_TRACE("opcoes, resposta " + std::to_string(status));
+    Nuvem.StatusPost = status;
+    Empresa.CodigoMd5Opcao.clear();
+    TSincronizarOpcao opcoes(Conexao, Empresa, Log, Acesso);
+    if (status == 200) {
+      opcoes.ExecutePedidoVenda();
+    } else {
+      EXPECT_THROW(opcoes.ExecutePedidoVenda(), EBorvanErro);
+    }
+    EXPECT_EQ(opcoes.ObjetosEnviados(), status == 200 ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace borvan
