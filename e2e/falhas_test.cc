@@ -23,8 +23,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -169,36 +171,46 @@ struct TCaptura {
   int64_t FObjetosAceitos = 0;
   int64_t FPostsRecusados = 0;
   std::vector<std::string> FMalEnderecados;  // an object whose name tells another company
+  // Bytes of the record taken in: a poll reads only what came since, as
+  // parsing the whole record at every poll costs seconds under sanitizers.
+  std::streamoff FLido = 0;
 
-  static TCaptura Ler(const std::string& AJsonl) {
-    TCaptura captura;
-    std::string texto = std::filesystem::exists(AJsonl) ? LerArquivo(AJsonl) : "";
+  // Takes in the whole lines appended to AJsonl since the last call.
+  void Atualizar(const std::string& AJsonl) {
+    std::ifstream arquivo(AJsonl, std::ios::binary);
+    if (!arquivo) return;
+    arquivo.seekg(FLido);
+    std::string texto((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
     size_t inicio = 0;
-    for (size_t fim; (fim = texto.find('\n', inicio)) != std::string::npos; inicio = fim + 1) {
-      auto linha = TJson::parse(texto.substr(inicio, fim - inicio), nullptr, false);
-      if (linha.is_discarded() || !linha.contains("corpo") || !linha["corpo"].is_array()) continue;
-      if (linha["status"] != 200) {
-        ++captura.FPostsRecusados;
-        continue;
-      }
-      const std::string nuvem = linha["nuvem"], recurso = linha["recurso"];
-      const char* chave = recurso == "clientes" ? "clienteId" : recurso == "produtos" ? "produtoId" : nullptr;
-      const char* campoNome = recurso == "clientes" ? "nome" : "descricao";
-      if (!chave) continue;
-      for (const auto& objeto : linha["corpo"]) {
-        ++captura.FObjetosAceitos;
-        const std::string empresa = objeto["empresaId"];
-        const std::string nome = objeto[campoNome];
-        if (nome.size() < 2) continue;
-        // Names are "E<company> ...", ids "q-<company>"/"l-<company>".
-        if (nome.substr(1, nome.find(' ') - 1) != empresa.substr(2))
-          captura.FMalEnderecados.push_back(nuvem + " " + empresa + ": " + nome);
-        auto& versao = captura.FUltimas[{nuvem, recurso, empresa, objeto[chave].get<int64_t>()}];
-        const int64_t codigo = objeto["codAtualizacao"];
-        if (codigo >= versao.FCodigo) versao = {codigo, nome};
-      }
+    for (size_t fim; (fim = texto.find('\n', inicio)) != std::string::npos; inicio = fim + 1)
+      Linha(texto.substr(inicio, fim - inicio));
+    FLido += static_cast<std::streamoff>(inicio);
+  }
+
+ private:
+  void Linha(const std::string& ATexto) {
+    auto linha = TJson::parse(ATexto, nullptr, false);
+    if (linha.is_discarded() || !linha.contains("corpo") || !linha["corpo"].is_array()) return;
+    if (linha["status"] != 200) {
+      ++FPostsRecusados;
+      return;
     }
-    return captura;
+    const std::string nuvem = linha["nuvem"], recurso = linha["recurso"];
+    const char* chave = recurso == "clientes" ? "clienteId" : recurso == "produtos" ? "produtoId" : nullptr;
+    const char* campoNome = recurso == "clientes" ? "nome" : "descricao";
+    if (!chave) return;
+    for (const auto& objeto : linha["corpo"]) {
+      ++FObjetosAceitos;
+      const std::string empresa = objeto["empresaId"];
+      const std::string nome = objeto[campoNome];
+      if (nome.size() < 2) continue;
+      // Names are "E<company> ...", ids "q-<company>"/"l-<company>".
+      if (nome.substr(1, nome.find(' ') - 1) != empresa.substr(2))
+        FMalEnderecados.push_back(nuvem + " " + empresa + ": " + nome);
+      auto& versao = FUltimas[{nuvem, recurso, empresa, objeto[chave].get<int64_t>()}];
+      const int64_t codigo = objeto["codAtualizacao"];
+      if (codigo >= versao.FCodigo) versao = {codigo, nome};
+    }
   }
 };
 
@@ -349,6 +361,11 @@ class FalhasDoServico : public TTesteExecutavel {
     }
     return sequencia;
   }
+  // What the test's one local cloud has accepted so far.
+  const TCaptura& Captura(const TNuvemLocalFilho& ANuvem) {
+    FCaptura.Atualizar(ANuvem.ArquivoJsonl());
+    return FCaptura;
+  }
   // Polls until every row stands in both clouds, or ATempo runs out.
   TComparacao AguardarConvergencia(const TNuvemLocalFilho& ANuvem, std::chrono::seconds ATempo,
                                    const std::vector<std::string>& ATabelas = {"CLIENTES", "PRODUTOS"},
@@ -356,7 +373,7 @@ class FalhasDoServico : public TTesteExecutavel {
     TComparacao comparacao;
     Aguardar(
         [&] {
-          comparacao = Comparar(IniLeitura(), TCaptura::Ler(ANuvem.ArquivoJsonl()), ATabelas);
+          comparacao = Comparar(IniLeitura(), Captura(ANuvem), ATabelas);
           return comparacao.FPerdidas == 0;
         },
         ATempo, APasso);
@@ -376,6 +393,9 @@ class FalhasDoServico : public TTesteExecutavel {
            LerArquivo(FDiretorio.Arquivo("servico.err"));
   }
   static void Figuras(const std::string& ATexto) { std::cout << "[figuras] " << ATexto << std::endl; }
+
+ private:
+  TCaptura FCaptura;
 };
 
 // ABanco: a TBancoTeste or a TSessaoBanco of its own.
@@ -434,7 +454,7 @@ TEST_F(FalhasDoServico, NuvemForaDoArVariosCiclosRecebeAUltimaVersaoDeCadaLinhaQ
   const auto comparacao = AguardarConvergencia(nuvem, 30s);
   EXPECT_EQ(comparacao.FPerdidas, 0) << Juntar(comparacao.FExemplos) << Diagnostico();
   ASSERT_TRUE(AguardarCiclos(Ciclos() + 2, *servico)) << Diagnostico();
-  const auto captura = TCaptura::Ler(nuvem.ArquivoJsonl());
+  const TCaptura& captura = Captura(nuvem);
   EXPECT_TRUE(captura.FMalEnderecados.empty()) << Juntar(captura.FMalEnderecados);
   // Each ERROR is the transport failure, and there is one per pass while
   // the cloud is down (every pass has a request to make: the entities
@@ -510,7 +530,7 @@ TEST_F(FalhasDoServico, RecusasAleatoriasComEscritorContinuoNadaSePerdeNemTrocaD
 
   // The random refusals go on; the service gets there by itself.
   const auto comparacao = AguardarConvergencia(nuvem, std::chrono::seconds(Longo() ? 240 : 60));
-  const auto captura = TCaptura::Ler(nuvem.ArquivoJsonl());
+  const TCaptura& captura = Captura(nuvem);
   EXPECT_EQ(comparacao.FPerdidas, 0) << Juntar(comparacao.FExemplos) << Diagnostico();
   EXPECT_TRUE(captura.FMalEnderecados.empty()) << Juntar(captura.FMalEnderecados);
   EXPECT_GT(captura.FPostsRecusados, 0);
@@ -567,7 +587,7 @@ TEST_F(FalhasDoServico, ServidorFirebirdParadoNoMeioDoCicloOServicoSobreviveERet
   }
   const auto comparacao = AguardarConvergencia(nuvem, 30s);
   EXPECT_EQ(comparacao.FPerdidas, 0) << Juntar(comparacao.FExemplos) << Diagnostico();
-  const auto captura = TCaptura::Ler(nuvem.ArquivoJsonl());
+  const TCaptura& captura = Captura(nuvem);
   EXPECT_TRUE(captura.FMalEnderecados.empty()) << Juntar(captura.FMalEnderecados);
   const auto erros = Erros();
   for (size_t i = errosAntes; i < erros.size(); ++i) EXPECT_EQ(erros[i].find("REST"), std::string::npos) << erros[i];
@@ -582,37 +602,37 @@ TEST_F(FalhasDoServico, MortoComSigkillNaCargaInicialReaprendeAsMarcasENadaPerde
   TBancoTeste banco;
   CarregarEsquema(banco);
   Inscrever(banco, 1);
-  // Enough batches that the kill lands inside the load.
-  const int linhas = Longo() ? 100000 : 20000;
-  const size_t lotes = linhas / 500;
+  const int linhas = Longo() ? 100000 : 5000;
+  const int lotes = linhas / 500;
   banco.Executar("execute block as declare i integer = 1; begin while (i <= " + std::to_string(linhas) +
                  ") do begin insert into CLIENTES (EMPRESA, CLI_CODIGO, CLI_NOME, INATIVO) values (1, :i, "
                  "'E1 C' || :i || ' v1', 'N'); i = i + 1; end end");
   GravarDefinicoes(banco);
-  TNuvemLocalFilho nuvem(FDiretorio);
-  auto aceitosQuenda = [&] {
-    const std::string texto = LerArquivo(nuvem.ArquivoJsonl());
-    size_t quantidade = 0;
-    for (size_t p = texto.find(R"({"nuvem":"Quenda","recurso":"clientes")"); p != std::string::npos;
-         p = texto.find(R"({"nuvem":"Quenda","recurso":"clientes")", p + 1))
-      ++quantidade;
-    return quantidade;
-  };
+  // The cloud keeps a batch from the middle of the Quenda load but holds
+  // its answer: the service is killed while it waits, so the cloud has
+  // more than the service knows it has.
+  const int morteNoLote = lotes * 2 / 5;
+  TNuvemLocalFilho nuvem(FDiretorio, {"--reter", "quenda:clientes=2:" + std::to_string(morteNoLote)});
   auto servico = IniciarServico();
-  ASSERT_TRUE(Aguardar([&] { return aceitosQuenda() >= lotes / 4; }, *servico, 90s)) << Diagnostico();
+  ASSERT_TRUE(Aguardar([&] { return nuvem.Pedidos().find("(retida 2 s)") != std::string::npos; }, *servico, 60s))
+      << Diagnostico();
   servico->Sinalizar(SIGKILL);
   ASSERT_TRUE(servico->AguardarFim(10s)) << "SIGKILL did not end it";
-  const size_t lotesAntes = aceitosQuenda();
-  ASSERT_LT(lotesAntes, lotes) << "the Quenda load had ended before the kill";
+  const std::string lote = R"({"nuvem":"Quenda","recurso":"clientes")";
+  const std::string jsonl = LerArquivo(nuvem.ArquivoJsonl());
+  size_t lotesAntes = 0;
+  for (size_t p = jsonl.find(lote); p != std::string::npos; p = jsonl.find(lote, p + 1)) ++lotesAntes;
+  ASSERT_EQ(lotesAntes, static_cast<size_t>(morteNoLote)) << "the kill came after the held answer";
 
   // Started again: it asks each cloud for its marks and goes on from there.
   servico = IniciarServico();
   auto comparacao = AguardarConvergencia(nuvem, 120s, {"CLIENTES"}, 1s);
   EXPECT_EQ(comparacao.FPerdidas, 0) << Juntar(comparacao.FExemplos) << Diagnostico();
-  const auto captura = TCaptura::Ler(nuvem.ArquivoJsonl());
+  const TCaptura& captura = Captura(nuvem);
   EXPECT_TRUE(captura.FMalEnderecados.empty());
   const std::string pedidos = nuvem.Pedidos();
-  // The second start asked for the mark and got what the first one sent.
+  // The second start asked for the mark and got what the first one sent,
+  // the held batch included.
   const auto pergunta = pedidos.rfind("Quenda GET clientes/maxCodAtualizacao empresa=q-1 -> ");
   ASSERT_NE(pergunta, std::string::npos);
   EXPECT_NE(pedidos.compare(pergunta, pedidos.find('\n', pergunta) - pergunta,
@@ -620,9 +640,10 @@ TEST_F(FalhasDoServico, MortoComSigkillNaCargaInicialReaprendeAsMarcasENadaPerde
             0);
   EXPECT_TRUE(Erros().empty()) << Diagnostico();
   EncerrarLimpo(*servico);
-  Figuras("SIGKILL na carga: " + std::to_string(linhas) + " linhas, morto após " + std::to_string(lotesAntes) +
-          " de " + std::to_string(lotes) + " lotes Quenda aceitos, " + std::to_string(captura.FObjetosAceitos) +
-          " objetos recebidos (" + std::to_string(captura.FObjetosAceitos - 2 * linhas) + " repetidos), perdidas " +
+  Figuras("SIGKILL na carga: " + std::to_string(linhas) + " linhas, morto à espera da resposta do lote Quenda " +
+          std::to_string(morteNoLote) + " de " + std::to_string(lotes) + ", " +
+          std::to_string(captura.FObjetosAceitos) + " objetos recebidos (" +
+          std::to_string(captura.FObjetosAceitos - 2 * linhas) + " repetidos), perdidas " +
           std::to_string(comparacao.FPerdidas));
 }
 
@@ -753,7 +774,7 @@ TEST_F(FalhasDoServico, LogTravadoOuSemEscritaNaoDerrubaOServicoEOTrabalhoRetoma
     EXPECT_EQ(comparacao.FPerdidas, 0) << Juntar(comparacao.FExemplos) << Diagnostico();
     EXPECT_GT(LinhasLog().size(), linhasAntes);
   }
-  EXPECT_TRUE(TCaptura::Ler(nuvem.ArquivoJsonl()).FMalEnderecados.empty());
+  EXPECT_TRUE(Captura(nuvem).FMalEnderecados.empty());
   const auto erros = Erros();
   EncerrarLimpo(*servico);
   Figuras("log sem escrita: " + std::to_string(fases) + " fases, syslog " +
@@ -775,7 +796,7 @@ TEST_F(FalhasDoServico, TransacaoQueConfirmaDepoisDeUmaPosteriorSoChegaQuandoMud
   GravarDefinicoes(banco);
   TNuvemLocalFilho nuvem(FDiretorio);
   auto nuvensCom = [&](int64_t ACodigo) {
-    const auto captura = TCaptura::Ler(nuvem.ArquivoJsonl());
+    const TCaptura& captura = Captura(nuvem);
     return captura.FUltimas.count({"Quenda", "clientes", "q-1", ACodigo}) +
            captura.FUltimas.count({"Lumio", "clientes", "l-1", ACodigo});
   };
@@ -786,7 +807,7 @@ TEST_F(FalhasDoServico, TransacaoQueConfirmaDepoisDeUmaPosteriorSoChegaQuandoMud
   // A whole Quenda pass and a whole Lumio pass that began after the commit.
   ASSERT_TRUE(AguardarCiclos(Ciclos() + 2, *servico)) << Diagnostico();
   EXPECT_EQ(nuvensCom(100), 0u) << "a row below the mark was sent";
-  EXPECT_EQ(Comparar(IniLeitura(), TCaptura::Ler(nuvem.ArquivoJsonl()), {"CLIENTES"}).FPerdidas, 2);  // one per cloud
+  EXPECT_EQ(Comparar(IniLeitura(), Captura(nuvem), {"CLIENTES"}).FPerdidas, 2);  // one per cloud
 
   // Changed again, it takes a value above the mark and goes.
   InserirCliente(banco, 1, 100, 2);
