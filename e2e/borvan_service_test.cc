@@ -10,19 +10,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/executavel.h"
 #include "tests/banco_teste.h"
 #include "tests/diretorio_temporario.h"
-#include "tests/nuvem_teste.h"
 
 namespace borvan::teste {
 namespace {
@@ -31,34 +27,11 @@ using namespace std::chrono_literals;
 
 const std::string KHifens(80, '-');
 
-// The in-process stand-in on a development port, with the same patience.
-std::unique_ptr<TNuvemTeste> NuvemTesteNaPorta(int APorta) {
-  auto limite = TRelogio::now() + 30s;
-  for (;;) {
-    try {
-      return std::make_unique<TNuvemTeste>(APorta);
-    } catch (const std::runtime_error&) {
-      if (TRelogio::now() >= limite) throw;
-    }
-    std::this_thread::sleep_for(500ms);
-  }
-}
-
 size_t Ocorrencias(const std::string& ATexto, const std::string& AParte) {
   size_t quantidade = 0;
   for (size_t pos = ATexto.find(AParte); pos != std::string::npos; pos = ATexto.find(AParte, pos + 1))
     ++quantidade;
   return quantidade;
-}
-
-// Today in the log's short date form.
-std::string DataDeHoje() {
-  std::time_t agora = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&agora, &local);
-  char texto[16];
-  std::strftime(texto, sizeof texto, "%d/%m/%Y", &local);
-  return texto;
 }
 
 // The machine name as the service reports it.
@@ -115,6 +88,8 @@ class BorvanServiceExecutavel : public TTesteExecutavel {
 };
 
 TEST_F(BorvanServiceExecutavel, PartidaEscreveSuaSequenciaECadaSinalDeParadaEncerraAEsperaNaHora) {
+  // The service's own 10 s: a stop that waited for the wait would show.
+  FIntervaloMs = 0;
   CriarTabelasEmpresas();
   InscreverEmpresa(1, "q-1", "l-1");
   InscreverEmpresa(2, "", "l-2");
@@ -122,7 +97,7 @@ TEST_F(BorvanServiceExecutavel, PartidaEscreveSuaSequenciaECadaSinalDeParadaEnce
   TNuvemLocalFilho nuvem(FDiretorio);
 
   const std::vector<std::string> esperadas = {
-      "INFO: DATA: " + DataDeHoje() + " " + KHifens,
+      "INFO: DATA: " + DataDoServico() + " " + KHifens,
       "INFO: Versão: 1.0.4.0",
       "INFO: Verificando se o serviço está no servidor de banco de dados...",
       "INFO: Verificação do serviço concluída.",
@@ -174,44 +149,35 @@ TEST_F(BorvanServiceExecutavel, PedidoDeParadaDuranteOCicloDeixaOCicloTerminar) 
   InscreverEmpresa(1, "q-1", "l-1");
   FBanco.Executar("insert into CLIENTES (EMPRESA, CLI_CODIGO, CLI_NOME) values (1, 7, 'Cliente Sete')");
   GravarDefinicao();
-  auto nuvemQuenda = NuvemTesteNaPorta(8090);
-  auto nuvemLumio = NuvemTesteNaPorta(8091);
-  TNuvemTeste& quenda = *nuvemQuenda;
-  TNuvemTeste& lumio = *nuvemLumio;
+  // The customers' post, early in the Quenda pass, is held; the stop
+  // request arrives while it waits for its answer.
+  TNuvemLocalFilho nuvem(FDiretorio, {"--reter", "quenda:clientes=3:1"});
 
   auto servico = IniciarServico();
-  ASSERT_TRUE(AguardarLinha("INFO: Serviço iniciado.", *servico)) << Diagnostico();
-  ASSERT_EQ(quenda.Requisicoes().size(), 1u);  // the notification
-  // The first request of the cycle stalls; the stop request arrives while
-  // it waits for its answer.
-  quenda.Reter();
-  ASSERT_TRUE(quenda.AguardarRequisicoes(2, 15s)) << Diagnostico();
+  ASSERT_TRUE(Aguardar([&] { return nuvem.Pedidos().find("(retida 3 s)") != std::string::npos; }, *servico, 20s))
+      << "the customers' post never came" << Diagnostico();
   servico->Sinalizar(SIGTERM);
-  std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(servico->Rodando()) << "the stop request broke into the cycle" << Diagnostico();
-  quenda.Liberar();
-
-  auto status = servico->AguardarFim(20s);
-  ASSERT_TRUE(status) << "still running after the cycle" << Diagnostico();
+  EXPECT_FALSE(servico->AguardarFim(1s)) << "the stop request broke into the cycle" << Diagnostico();
+  auto status = servico->AguardarFim(30s);
+  ASSERT_TRUE(status) << "still running long after the cycle" << Diagnostico();
   EXPECT_TRUE(SaiuCom(status, 0)) << DescreverStatus(*status) << Diagnostico();
 
-  // Both passes ran to their end, once, and nothing failed.
+  // The rest of that cycle ran after the request, the whole Lumio pass
+  // included, and no further cycle began.
   auto linhas = LinhasLog();
   EXPECT_EQ(std::count(linhas.begin(), linhas.end(), "INFO: NotificarServidorCloudLumio"), 1) << Diagnostico();
-  for (const char* linha :
-       {"INFO: Atualizando clientes... Empresa: q-1", "INFO: Atualizando Clientes Lumio... Empresa: l-1"})
+  for (const char* linha : {"INFO: Atualizando clientes... Empresa: q-1",
+                            "INFO: Atualizando Clientes Lumio... Empresa: l-1",
+                            "INFO: Atualizando opções Lumio... Empresa: l-1"})
     EXPECT_TRUE(LogTem(linha)) << linha << Diagnostico();
   for (const auto& linha : linhas) EXPECT_NE(linha.rfind("ERROR", 0), 0u) << linha;
-  auto postados = [](const TNuvemTeste& ANuvem, const std::string& ARecurso) {
-    int quantidade = 0;
-    for (const auto& requisicao : ANuvem.Requisicoes())
-      if (requisicao.Metodo == "POST" && requisicao.Recurso == ARecurso &&
-          requisicao.Corpo.find("\"clienteId\":7") != std::string::npos)
-        ++quantidade;
-    return quantidade;
-  };
-  EXPECT_EQ(postados(quenda, "clientes"), 1);
-  EXPECT_EQ(postados(lumio, "clientes"), 1);
+  std::string jsonl;
+  for (const auto& linha : nuvem.LinhasJsonl()) jsonl += linha + "\n";
+  for (const char* nuvemNome : {"Quenda", "Lumio"})
+    EXPECT_EQ(Ocorrencias(jsonl, std::string("{\"nuvem\":\"") + nuvemNome + "\",\"recurso\":\"clientes\""), 1u)
+        << nuvemNome << "\n" << jsonl;
+  EXPECT_EQ(Ocorrencias(jsonl, "\"clienteId\":7,"), 2u) << jsonl;
+  VerificarSemRelatoDeSanitizador();
 }
 
 TEST_F(BorvanServiceExecutavel, PartidaQueFalhaTerminaComErroSemIniciar) {
@@ -247,7 +213,7 @@ TEST_F(BorvanServiceExecutavel, PartidaQueFalhaTerminaComErroSemIniciar) {
 
     auto linhas = LinhasLog();
     ASSERT_EQ(linhas.size(), 4u) << Diagnostico();
-    EXPECT_EQ(linhas[0], "INFO: DATA: " + DataDeHoje() + " " + KHifens);
+    EXPECT_EQ(linhas[0], "INFO: DATA: " + DataDoServico() + " " + KHifens);
     EXPECT_EQ(linhas[1], "INFO: Versão: 1.0.4.0");
     EXPECT_EQ(linhas[2], "INFO: Verificando se o serviço está no servidor de banco de dados...");
     EXPECT_EQ(linhas[3].rfind("ERROR: ", 0), 0u) << linhas[3];
@@ -337,7 +303,7 @@ TEST_F(BorvanServiceExecutavel, TabelaDeEmpresasQueFaltaFazAPartidaFalhar) {
   ASSERT_TRUE(status) << "a failed start must end the process" << Diagnostico();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << DescreverStatus(*status) << Diagnostico();
   const std::vector<std::string> esperadas = {
-      "INFO: DATA: " + DataDeHoje() + " " + KHifens,
+      "INFO: DATA: " + DataDoServico() + " " + KHifens,
       "INFO: Versão: 1.0.4.0",
       "INFO: Verificando se o serviço está no servidor de banco de dados...",
       "INFO: Verificação do serviço concluída.",
@@ -360,7 +326,7 @@ TEST_F(BorvanServiceExecutavel, DoisCiclosEnviamCadaClienteUmaVezESegundoCicloNa
 
   auto servico = IniciarServico({"BORVAN_CICLOS=2"});
   auto status = servico->AguardarFim(40s);
-  ASSERT_TRUE(status) << "two cycles take about 20 s" << Diagnostico();
+  ASSERT_TRUE(status) << "two short cycles took more than 40 s" << Diagnostico();
   EXPECT_TRUE(SaiuCom(status, 0)) << DescreverStatus(*status) << Diagnostico();
 
   // Every body the clouds accepted, in order: the notifications of the

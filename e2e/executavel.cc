@@ -1,11 +1,11 @@
 #include "e2e/executavel.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
+#include <link.h>
+#include <netdb.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -35,12 +36,55 @@ bool SaiuCom(const std::optional<int>& AStatus, int ACodigo) {
 
 // --- TProcessoFilho ----------------------------------------------------------
 
+namespace {
+
+// AComando as execve needs it: a path, searched on this process's PATH
+// when it has no slash, as a shell would.
+std::string CaminhoDoComando(const std::string& AComando) {
+  if (AComando.find('/') != std::string::npos) return AComando;
+  const char* caminhos = std::getenv("PATH");
+  std::string lista = caminhos != nullptr ? caminhos : "/usr/bin:/bin";
+  size_t inicio = 0;
+  for (;;) {
+    const size_t fim = lista.find(':', inicio);
+    std::string diretorio = lista.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio);
+    if (diretorio.empty()) diretorio = ".";
+    const std::string candidato = diretorio + "/" + AComando;
+    if (::access(candidato.c_str(), X_OK) == 0) return candidato;
+    if (fim == std::string::npos) return AComando;  // execve will say it is missing
+    inicio = fim + 1;
+  }
+}
+
+// A file descriptor closed on scope exit.
+class TDescritorTeste {
+ public:
+  explicit TDescritorTeste(int AFd) : FFd(AFd) {}
+  // Opens ACaminho (close-on-exec); throws std::runtime_error when it cannot.
+  TDescritorTeste(const std::string& ACaminho, int AModo) : FFd(::open(ACaminho.c_str(), AModo | O_CLOEXEC, 0644)) {
+    if (FFd < 0) throw std::runtime_error("cannot open " + ACaminho + ": " + std::strerror(errno));
+  }
+  ~TDescritorTeste() { Fechar(); }
+  TDescritorTeste(const TDescritorTeste&) = delete;
+  TDescritorTeste& operator=(const TDescritorTeste&) = delete;
+  int Fd() const { return FFd; }
+  void Fechar() {
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+  }
+
+ private:
+  int FFd;
+};
+
+}  // namespace
+
 TProcessoFilho::TProcessoFilho(const std::vector<std::string>& AArgumentos, const std::vector<std::string>& AAmbiente,
                                const std::string& ASaida, const std::string& AErros, bool AAcrescentar) {
   std::vector<std::string> ambiente;
   auto sobreposta = [&AAmbiente](const std::string& AVariavel) {
     std::string nome = AVariavel.substr(0, AVariavel.find('='));
-    if (nome == "BORVAN_CICLOS" || nome == "NOTIFY_SOCKET") return true;
+    if (nome == "BORVAN_CICLOS" || nome == "BORVAN_INTERVALO_MS" || nome == "NOTIFY_SOCKET") return true;
     return std::any_of(AAmbiente.begin(), AAmbiente.end(),
                        [&nome](const std::string& AOutra) { return AOutra.rfind(nome + "=", 0) == 0; });
   };
@@ -48,21 +92,46 @@ TProcessoFilho::TProcessoFilho(const std::vector<std::string>& AArgumentos, cons
     if (!sobreposta(*variavel)) ambiente.emplace_back(*variavel);
   ambiente.insert(ambiente.end(), AAmbiente.begin(), AAmbiente.end());
 
+  // Everything the child needs is made before the fork: between fork and
+  // exec only async-signal-safe calls.
+  const std::string caminho = CaminhoDoComando(AArgumentos.at(0));
   std::vector<char*> argv, envp;
   for (const auto& texto : AArgumentos) argv.push_back(const_cast<char*>(texto.c_str()));
   argv.push_back(nullptr);
   for (const auto& texto : ambiente) envp.push_back(const_cast<char*>(texto.c_str()));
   envp.push_back(nullptr);
-
   const int modo = O_WRONLY | O_CREAT | (AAcrescentar ? O_APPEND : O_TRUNC);
-  posix_spawn_file_actions_t acoes;
-  posix_spawn_file_actions_init(&acoes);
-  posix_spawn_file_actions_addopen(&acoes, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&acoes, 1, ASaida.c_str(), modo, 0644);
-  posix_spawn_file_actions_addopen(&acoes, 2, AErros.c_str(), modo, 0644);
-  int erro = posix_spawnp(&FPid, argv[0], &acoes, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&acoes);
-  if (erro != 0) throw std::runtime_error(AArgumentos[0] + ": posix_spawn: " + std::strerror(erro));
+  const TDescritorTeste entrada("/dev/null", O_RDONLY);
+  const TDescritorTeste saida(ASaida, modo);
+  const TDescritorTeste erros(AErros, modo);
+  int canal[2];  // the child's exec error, if any; closed on exec
+  if (::pipe2(canal, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
+  const TDescritorTeste leitura(canal[0]);
+  TDescritorTeste escrita(canal[1]);
+  const pid_t pai = ::getpid();
+
+  FPid = ::fork();
+  if (FPid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (FPid == 0) {
+    // A test process that dies, killed by a timeout, takes its children
+    // along: no service or cloud outlives it on the fixed ports.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != pai) ::_exit(127);
+    if (::dup2(entrada.Fd(), 0) >= 0 && ::dup2(saida.Fd(), 1) >= 0 && ::dup2(erros.Fd(), 2) >= 0)
+      ::execve(caminho.c_str(), argv.data(), envp.data());
+    const int erro = errno;
+    [[maybe_unused]] auto escritos = ::write(escrita.Fd(), &erro, sizeof erro);
+    ::_exit(127);
+  }
+  escrita.Fechar();  // so that the read below ends at the child's exec
+  int erro = 0;
+  ssize_t lidos;
+  while ((lidos = ::read(leitura.Fd(), &erro, sizeof erro)) < 0 && errno == EINTR) {
+  }
+  if (lidos == static_cast<ssize_t>(sizeof erro)) {
+    ::waitpid(FPid, nullptr, 0);
+    throw std::runtime_error(AArgumentos[0] + ": " + std::strerror(erro));
+  }
 }
 
 TProcessoFilho::~TProcessoFilho() {
@@ -91,13 +160,17 @@ std::optional<int> TProcessoFilho::AguardarFim(std::chrono::milliseconds ATempo)
 
 // --- ports and locks ---------------------------------------------------------
 
-bool PortaResponde(int APorta) {
-  int descritor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in endereco{};
-  endereco.sin_family = AF_INET;
-  endereco.sin_port = htons(static_cast<uint16_t>(APorta));
-  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool responde = ::connect(descritor, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) == 0;
+bool PortaResponde(const std::string& AEndereco, int APorta) {
+  addrinfo dica{};
+  dica.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  dica.ai_socktype = SOCK_STREAM;
+  addrinfo* enderecos = nullptr;
+  if (::getaddrinfo(AEndereco.c_str(), std::to_string(APorta).c_str(), &dica, &enderecos) != 0)
+    throw std::runtime_error("not a numeric address: " + AEndereco);
+  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> dono(enderecos, &::freeaddrinfo);
+  int descritor = ::socket(enderecos->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (descritor < 0) return false;
+  bool responde = ::connect(descritor, enderecos->ai_addr, enderecos->ai_addrlen) == 0;
   ::close(descritor);
   return responde;
 }
@@ -105,10 +178,16 @@ bool PortaResponde(int APorta) {
 TTravaArquivo::TTravaArquivo(const std::string& ACaminho) {
   FDescritor = ::open(ACaminho.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (FDescritor < 0) throw std::runtime_error("cannot open " + ACaminho);
+  const auto inicio = TRelogio::now();
   if (!Aguardar([&] { return ::flock(FDescritor, LOCK_EX | LOCK_NB) == 0; }, 120s, 50ms)) {
     ::close(FDescritor);
     throw std::runtime_error(ACaminho + " stays locked");
   }
+  // Another build directory's tests had it: say so, or the wait would
+  // read as this test's own slowness.
+  if (const auto espera = TRelogio::now() - inicio; espera >= 1s)
+    std::fprintf(stderr, "[e2e] waited %.1f s for %s\n", std::chrono::duration<double>(espera).count(),
+                 ACaminho.c_str());
 }
 
 TTravaArquivo::~TTravaArquivo() { ::close(FDescritor); }
@@ -190,16 +269,50 @@ std::vector<std::string> LinhasDoLog(const std::string& ACaminho) {
   return linhas;
 }
 
-void CarregarEsquemaExemplo(const std::string& ATextoConexao, const TDiretorioTemporario& ADiretorio,
-                            const std::vector<std::string>& AAmbiente) {
-  std::vector<std::string> ambiente = {"ISC_USER=SYSDBA", "ISC_PASSWORD=quillfern"};
-  ambiente.insert(ambiente.end(), AAmbiente.begin(), AAmbiente.end());
+void CarregarEsquemaExemplo(const std::string& ATextoConexao, const TDiretorioTemporario& ADiretorio) {
   TProcessoFilho isql({"isql-fb", "-q", "-bail", "-ch", "UTF8", ATextoConexao, "-i", BORVAN_ESQUEMA_EXEMPLO},
-                      ambiente, ADiretorio.Arquivo("isql.out"), ADiretorio.Arquivo("isql.err"));
+                      {"ISC_USER=SYSDBA", "ISC_PASSWORD=quillfern"}, ADiretorio.Arquivo("isql.out"),
+                      ADiretorio.Arquivo("isql.err"));
   auto status = isql.AguardarFim(60s);
   std::string saida = LerArquivo(ADiretorio.Arquivo("isql.out")) + LerArquivo(ADiretorio.Arquivo("isql.err"));
   if (!SaiuCom(status, 0) || saida.find("Statement failed") != std::string::npos)
     throw std::runtime_error("schema: " + (status ? DescreverStatus(*status) : "still running") + "\n" + saida);
+}
+
+namespace {
+
+// The service's wall clock: a fixed day, from noon.
+constexpr const char* KInicioRelogio = "2026-03-15 12:00:00";
+
+std::string LibFaketime() {
+  for (const char* caminho : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
+                              "/usr/lib/aarch64-linux-gnu/faketime/libfaketimeMT.so.1",
+                              "/usr/lib/faketime/libfaketimeMT.so.1"})
+    if (std::filesystem::exists(caminho)) return caminho;
+  throw std::runtime_error("libfaketime not found (Debian package faketime)");
+}
+
+// The AddressSanitizer runtime this test program runs with, if any. The
+// service of the same build has it too, and it must come first among the
+// preloaded libraries.
+std::string RuntimeSanitizador() {
+  std::string caminho;
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* AInfo, size_t, void* ACaminho) {
+        const std::string nome = AInfo->dlpi_name != nullptr ? AInfo->dlpi_name : "";
+        if (nome.find("/libasan.so") == std::string::npos) return 0;
+        *static_cast<std::string*>(ACaminho) = nome;
+        return 1;
+      },
+      &caminho);
+  return caminho;
+}
+
+}  // namespace
+
+std::string TTesteExecutavel::DataDoServico() {
+  const std::string dia(KInicioRelogio, 10);  // yyyy-mm-dd
+  return dia.substr(8, 2) + "/" + dia.substr(5, 2) + "/" + dia.substr(0, 4);
 }
 
 void TTesteExecutavel::SetUp() {
@@ -213,7 +326,13 @@ void TTesteExecutavel::SetUp() {
 std::unique_ptr<TProcessoFilho> TTesteExecutavel::IniciarServico(std::vector<std::string> AAmbiente,
                                                                  std::vector<std::string> AAntes) const {
   AAmbiente.push_back("LSAN_OPTIONS=suppressions=" + FDiretorio.Arquivo("lsan.supp"));
-  AAntes.push_back(FDiretorio.Arquivo("BorvanService"));
+  if (FIntervaloMs > 0) AAmbiente.push_back("BORVAN_INTERVALO_MS=" + std::to_string(FIntervaloMs));
+  // Preloaded through env, right before the service, so that a command in
+  // AAntes does not run with it.
+  std::string preload = LibFaketime();
+  if (const std::string asan = RuntimeSanitizador(); !asan.empty()) preload = asan + " " + preload;
+  AAntes.insert(AAntes.end(), {"env", "LD_PRELOAD=" + preload, "FAKETIME=@" + std::string(KInicioRelogio),
+                               "FAKETIME_DONT_FAKE_MONOTONIC=1", FDiretorio.Arquivo("BorvanService")});
   return std::make_unique<TProcessoFilho>(AAntes, AAmbiente, FDiretorio.Arquivo("servico.out"),
                                           FDiretorio.Arquivo("servico.err"), true);
 }

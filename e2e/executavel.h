@@ -30,10 +30,12 @@ bool SaiuCom(const std::optional<int>& AStatus, int ACodigo);
 class TProcessoFilho {
  public:
   // Runs AArgumentos[0] (searched on PATH when it has no slash) with the
-  // test's environment, less what would steer the child (BORVAN_CICLOS, a
-  // systemd notification socket), plus AAmbiente ("NOME=valor"). Standard
-  // output and error go to the files ASaida and AErros, truncated first
-  // unless AAcrescentar. Throws std::runtime_error when it cannot start.
+  // test's environment, less what would steer the child (BORVAN_CICLOS,
+  // BORVAN_INTERVALO_MS, a systemd notification socket), plus AAmbiente
+  // ("NOME=valor"). Standard output and error go to the files ASaida and
+  // AErros, truncated first unless AAcrescentar. The child is killed when
+  // the thread that started it ends, so a test process that dies leaves
+  // nothing running. Throws std::runtime_error when it cannot start.
   TProcessoFilho(const std::vector<std::string>& AArgumentos, const std::vector<std::string>& AAmbiente,
                  const std::string& ASaida, const std::string& AErros, bool AAcrescentar = false);
   ~TProcessoFilho();
@@ -78,8 +80,9 @@ bool Aguardar(TCondicao ACondicao, std::chrono::milliseconds ATempo,
   }
 }
 
-// True iff something accepts a connection on 127.0.0.1:APorta.
-bool PortaResponde(int APorta);
+// True iff something accepts a TCP connection on AEndereco (a numeric
+// IPv4 or IPv6 address) and APorta.
+bool PortaResponde(const std::string& AEndereco, int APorta);
 
 // An exclusive flock on a lock file shared by every build directory, held
 // for the object's life. Throws std::runtime_error when it cannot be had
@@ -149,21 +152,33 @@ class TNuvemLocalFilho {
 std::vector<std::string> LinhasDoLog(const std::string& ACaminho);
 
 // Runs the sample schema (every back-office table, empty, with the
-// triggers that stamp COD_ATUALIZACAO) through isql on ATextoConexao;
-// AAmbiente steers isql to the right server. Its output goes to
-// ADiretorio. Throws std::runtime_error, with that output, on failure.
-void CarregarEsquemaExemplo(const std::string& ATextoConexao, const TDiretorioTemporario& ADiretorio,
-                            const std::vector<std::string>& AAmbiente = {});
+// triggers that stamp COD_ATUALIZACAO) through isql on ATextoConexao
+// ("host[/port]:path"). Its output goes to ADiretorio. Throws
+// std::runtime_error, with that output, on failure.
+void CarregarEsquemaExemplo(const std::string& ATextoConexao, const TDiretorioTemporario& ADiretorio);
 
 // The built executable in a directory of its own, beside the developer
 // marker, as the service manager starts it. Each test adds the
 // ConnectionDefs.ini it needs.
+//
+// The service's clock starts at noon of a fixed day (libfaketime, wall
+// clock only), so no run crosses midnight and every start logs the same
+// date, DataDoServico().
 class TTesteExecutavel : public ::testing::Test {
  protected:
+  // Between cycles, unless a test sets FIntervaloMs: short enough that a
+  // scenario of a dozen cycles takes seconds, long enough that each wait
+  // is still a wait under sanitizers on a busy machine.
+  static constexpr long KIntervaloMs = 300;
+
   void SetUp() override;
 
-  // Starts BorvanService without arguments, its output appended to
-  // servico.out and servico.err; AAntes is a command that runs it.
+  // "15/03/2026": the date of the service's clock in the log's short form.
+  static std::string DataDoServico();
+
+  // Starts BorvanService without arguments, FIntervaloMs between cycles,
+  // its output appended to servico.out and servico.err; AAntes is a
+  // command that runs it.
   std::unique_ptr<TProcessoFilho> IniciarServico(std::vector<std::string> AAmbiente = {},
                                                  std::vector<std::string> AAntes = {}) const;
 
@@ -174,6 +189,8 @@ class TTesteExecutavel : public ::testing::Test {
   void VerificarSemRelatoDeSanitizador() const;
 
   TDiretorioTemporario FDiretorio;
+  // Milliseconds between cycles; 0: the service's own 10 s.
+  long FIntervaloMs = KIntervaloMs;
 };
 
 }  // namespace borvan::teste

@@ -7,11 +7,9 @@
 //
 // BORVAN_FALHAS_LONGO=1 (scripts/soak.sh) stretches the cycle counts.
 #include <fcntl.h>
-#include <firebird/Interface.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -25,20 +23,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
-#include <optional>
 #include <random>
-#include <set>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "db/conexao.h"
 #include "e2e/executavel.h"
+#include "tests/ambiente_teste.h"
+#include "tests/banco_teste.h"
 #include "tests/diretorio_temporario.h"
 
 namespace borvan::teste {
@@ -52,272 +54,101 @@ bool Longo() {
   return texto != nullptr && std::string(texto) == "1";
 }
 
-// --- Firebird ----------------------------------------------------------------
-
-Firebird::IMaster* Mestre() { return Firebird::fb_get_master_interface(); }
-
-class TStatusFb : public Firebird::ThrowStatusWrapper {
- public:
-  TStatusFb() : ThrowStatusWrapper(Mestre()->getStatus()) {}
-  ~TStatusFb() { dispose(); }
-  TStatusFb(const TStatusFb&) = delete;
-  TStatusFb& operator=(const TStatusFb&) = delete;
-};
-
-std::string TextoErro(const Firebird::FbException& AErro) {
-  char texto[2048];
-  Mestre()->getUtilInterface()->formatStatus(texto, sizeof texto, AErro.getStatus());
-  return texto;
-}
-
-// One attachment of the test's own (the writer, the checks), on the
-// connection text "host[/port]:path". A transaction may be left open
-// across calls, as a back-office user would.
-class TConexaoFb {
- public:
-  TConexaoFb(std::string ATexto, bool ACriar) : FTexto(std::move(ATexto)) {
-    try {
-      TStatusFb status;
-      FProvedor = Mestre()->getDispatcher();
-      auto* dpb = Mestre()->getUtilInterface()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
-      dpb->insertString(&status, isc_dpb_user_name, "sysdba");
-      dpb->insertString(&status, isc_dpb_password, "quillfern");
-      dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
-      if (ACriar) {
-        dpb->insertString(&status, isc_dpb_set_db_charset, "UTF8");
-        dpb->insertInt(&status, isc_dpb_force_write, 0);
-      }
-      try {
-        FAnexo = ACriar ? FProvedor->createDatabase(&status, FTexto.c_str(), dpb->getBufferLength(&status),
-                                                    dpb->getBuffer(&status))
-                        : FProvedor->attachDatabase(&status, FTexto.c_str(), dpb->getBufferLength(&status),
-                                                    dpb->getBuffer(&status));
-      } catch (...) {
-        dpb->dispose();
-        throw;
-      }
-      dpb->dispose();
-    } catch (const Firebird::FbException& erro) {
-      if (FProvedor) FProvedor->release();
-      throw std::runtime_error(FTexto + ": " + TextoErro(erro));
-    }
-  }
-  ~TConexaoFb() {
-    if (FTransacao) {
-      try {
-        TStatusFb status;
-        FTransacao->rollback(&status);
-      } catch (const Firebird::FbException&) {
-        FTransacao->release();
-      }
-    }
-    if (FAnexo) FAnexo->release();
-    FProvedor->release();
-  }
-  TConexaoFb(const TConexaoFb&) = delete;
-  TConexaoFb& operator=(const TConexaoFb&) = delete;
-
-  // Runs ASql in the open transaction, or in one of its own that is
-  // committed at once.
-  void Executar(const std::string& ASql) {
-    const bool propria = FTransacao == nullptr;
-    try {
-      TStatusFb status;
-      if (propria) FTransacao = FAnexo->startTransaction(&status, 0, nullptr);
-      FAnexo->execute(&status, FTransacao, 0, ASql.c_str(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
-      if (propria) {
-        FTransacao->commit(&status);
-        FTransacao = nullptr;
-      }
-    } catch (const Firebird::FbException& erro) {
-      if (propria && FTransacao) Desfazer();
-      throw std::runtime_error(TextoErro(erro) + "\nin: " + ASql);
-    }
-  }
-  void Iniciar() {
-    try {
-      TStatusFb status;
-      FTransacao = FAnexo->startTransaction(&status, 0, nullptr);
-    } catch (const Firebird::FbException& erro) {
-      throw std::runtime_error(TextoErro(erro));
-    }
-  }
-  void Confirmar() {
-    try {
-      TStatusFb status;
-      FTransacao->commit(&status);
-      FTransacao = nullptr;
-    } catch (const Firebird::FbException& erro) {
-      throw std::runtime_error(TextoErro(erro));
-    }
-  }
-  void Desfazer() {
-    try {
-      TStatusFb status;
-      FTransacao->rollback(&status);
-    } catch (const Firebird::FbException&) {
-      FTransacao->release();
-    }
-    FTransacao = nullptr;
-  }
-
-  // The rows of a select whose one column is text (cast to varchar).
-  std::vector<std::string> Textos(const std::string& ASql) {
-    std::vector<std::string> linhas;
-    try {
-      TStatusFb status;
-      auto* transacao = FAnexo->startTransaction(&status, 0, nullptr);
-      auto* cursor = FAnexo->openCursor(&status, transacao, 0, ASql.c_str(), SQL_DIALECT_V6, nullptr, nullptr,
-                                        nullptr, nullptr, 0);
-      auto* meta = cursor->getMetadata(&status);
-      std::vector<unsigned char> buffer(meta->getMessageLength(&status));
-      const unsigned deslocamento = meta->getOffset(&status, 0), nulo = meta->getNullOffset(&status, 0);
-      const bool variavel = meta->getType(&status, 0) == SQL_VARYING;
-      const unsigned tamanho = meta->getLength(&status, 0);
-      while (cursor->fetchNext(&status, buffer.data()) == Firebird::IStatus::RESULT_OK) {
-        if (*reinterpret_cast<short*>(&buffer[nulo])) {
-          linhas.emplace_back();
-        } else if (variavel) {
-          uint16_t comprimento;
-          std::memcpy(&comprimento, &buffer[deslocamento], 2);
-          linhas.emplace_back(reinterpret_cast<char*>(&buffer[deslocamento + 2]), comprimento);
-        } else {
-          linhas.emplace_back(reinterpret_cast<char*>(&buffer[deslocamento]), tamanho);
-        }
-      }
-      meta->release();
-      cursor->close(&status);
-      transacao->commit(&status);
-    } catch (const Firebird::FbException& erro) {
-      throw std::runtime_error(TextoErro(erro) + "\nin: " + ASql);
-    }
-    return linhas;
-  }
-
-  void Apagar() {
-    TStatusFb status;
-    FAnexo->dropDatabase(&status);
-    FAnexo = nullptr;
-  }
-
- private:
-  std::string FTexto;
-  Firebird::IProvider* FProvedor = nullptr;
-  Firebird::IAttachment* FAnexo = nullptr;
-  Firebird::ITransaction* FTransacao = nullptr;
-};
-
-// A throw-away database on AServidor ("localhost" or "localhost/3051"),
-// dropped at the end even when its server was restarted meanwhile.
-class TBanco {
- public:
-  explicit TBanco(std::string AServidor) : FServidor(std::move(AServidor)) {
-    static std::atomic<unsigned> contador{0};
-    std::random_device aleatorio;
-    char nome[96];
-    std::snprintf(nome, sizeof nome, "/tmp/borvan-falhas-%d-%u-%08x.fdb", static_cast<int>(getpid()), contador++,
-                  aleatorio());
-    FCaminho = nome;
-    TConexaoFb(Texto(), true);
-  }
-  ~TBanco() {
-    try {
-      auto conexao = Conectar();
-      conexao->Executar("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-      conexao->Apagar();
-    } catch (const std::exception& erro) {
-      std::fprintf(stderr, "cannot drop %s: %s\n", FCaminho.c_str(), erro.what());
-    } catch (const Firebird::FbException& erro) {
-      std::fprintf(stderr, "cannot drop %s: %s\n", FCaminho.c_str(), TextoErro(erro).c_str());
-    }
-  }
-  TBanco(const TBanco&) = delete;
-  TBanco& operator=(const TBanco&) = delete;
-
-  std::string Texto() const { return FServidor + ":" + FCaminho; }
-  std::unique_ptr<TConexaoFb> Conectar() const { return std::make_unique<TConexaoFb>(Texto(), false); }
-  void Executar(const std::string& ASql) const { Conectar()->Executar(ASql); }
-  std::vector<std::string> Textos(const std::string& ASql) const { return Conectar()->Textos(ASql); }
-
-  // AAmbiente steers isql to the right server.
-  void CarregarEsquema(const TDiretorioTemporario& ADiretorio, const std::vector<std::string>& AAmbiente = {}) const {
-    CarregarEsquemaExemplo(Texto(), ADiretorio, AAmbiente);
-  }
-
-  const std::string& Caminho() const { return FCaminho; }
-
- private:
-  std::string FServidor;
-  std::string FCaminho;
-};
-
 // A Firebird server of the test's own on 127.0.0.1:3051, started the way
 // scripts/setup-env.sh starts the shared one (fbguard -daemon -forever as
 // user firebird) from a private root, so stopping it disturbs no one else.
-// The service reaches it as "localhost" through FIREBIRD=Raiz(), whose
-// firebird.conf names the port. Stopped and removed at destruction.
+// Its firebird.conf binds it to 127.0.0.1, whatever "localhost" resolves
+// to on the machine. The service reaches it as "127.0.0.1", a host its
+// check accepts, through FIREBIRD=Raiz(), whose firebird.conf names the
+// port. Stopped at destruction; one left by a test process that was
+// killed is stopped before a new one starts.
 class TServidorFirebird {
  public:
+  static constexpr const char* KEndereco = "127.0.0.1";
   static constexpr int KPorta = 3051;
 
   static bool Possivel() {
     return geteuid() == 0 && std::filesystem::exists("/usr/sbin/fbguard") &&
-           std::filesystem::exists("/usr/lib/x86_64-linux-gnu/firebird/3.0/plugins") &&
+           std::filesystem::exists(KOrigem + std::string("/plugins")) &&
            std::system("id firebird >/dev/null 2>&1") == 0;
   }
 
   TServidorFirebird() : FTrava("/tmp/borvan-firebird-teste-3051.lock") {
+    Parar();
+    if (PortaResponde(KEndereco, KPorta))
+      throw std::runtime_error(std::string("something else answers on ") + KEndereco + ":" +
+                               std::to_string(KPorta));
     FRaiz = FDiretorio.Arquivo("raiz");
-    const std::string origem = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
     std::filesystem::create_directories(FRaiz);
     std::filesystem::create_directories(FDiretorio.Arquivo("trava"));
     for (const char* item : {"UDF", "firebird.msg", "intl", "lib", "plugins", "plugins.conf", "fbtrace.conf"})
-      std::filesystem::create_symlink(origem + "/" + item, FRaiz + "/" + item);
+      std::filesystem::create_symlink(KOrigem + std::string("/") + item, FRaiz + "/" + item);
     std::filesystem::copy_file("/var/lib/firebird/3.0/system/security3.fdb", FDiretorio.Arquivo("security3.fdb"));
     GravarArquivo(FRaiz + "/firebird.conf", "RemoteServicePort = " + std::to_string(KPorta) +
-                                                "\nRemoteBindAddress = localhost\nSecurityDatabase = " +
+                                                "\nRemoteBindAddress = " + KEndereco + "\nSecurityDatabase = " +
                                                 FDiretorio.Arquivo("security3.fdb") + "\n");
     GravarArquivo(FRaiz + "/databases.conf", "security.db = " + FDiretorio.Arquivo("security3.fdb") + "\n");
-    std::system(("chown -R firebird:firebird " + FDiretorio.Caminho()).c_str());
-    Iniciar();
+    if (std::system(("chown -R firebird:firebird " + FDiretorio.Caminho()).c_str()) != 0)
+      throw std::runtime_error("cannot give " + FDiretorio.Caminho() + " to the firebird user");
+    try {
+      Iniciar();
+    } catch (...) {
+      Parar();
+      throw;
+    }
   }
-  ~TServidorFirebird() {
-    Parar();
-    std::filesystem::remove_all(FDiretorio.Caminho() + "/trava");
-  }
+  ~TServidorFirebird() { Parar(); }
   TServidorFirebird(const TServidorFirebird&) = delete;
   TServidorFirebird& operator=(const TServidorFirebird&) = delete;
 
   void Iniciar() {
     std::string comando = "su -s /bin/sh firebird -c 'FIREBIRD=" + FRaiz + " FIREBIRD_LOCK=" +
                           FDiretorio.Arquivo("trava") + " /usr/sbin/fbguard -daemon -forever -pidfile " +
-                          FDiretorio.Arquivo("servidor.pid") + "'";
+                          KArquivoPid + "'";
     if (std::system(comando.c_str()) != 0) throw std::runtime_error("cannot start: " + comando);
-    if (!Aguardar([] { return PortaResponde(KPorta); }, 20s, 50ms))
-      throw std::runtime_error("the private Firebird server does not answer on 3051");
+    if (!Aguardar([] { return PortaResponde(KEndereco, KPorta); }, 20s, 50ms))
+      throw std::runtime_error(std::string("the private Firebird server does not answer on ") + KEndereco + ":" +
+                               std::to_string(KPorta));
   }
   // Both processes killed outright, the guardian first so that it does
   // not start the server again.
   void Parar() {
-    std::string texto = LerArquivoSeHouver(FDiretorio.Arquivo("servidor.pid"));
-    pid_t servidor = static_cast<pid_t>(std::atol(texto.c_str()));
-    if (servidor <= 0) return;
-    std::string estado = LerArquivoSeHouver("/proc/" + std::to_string(servidor) + "/stat");
-    pid_t guarda = 0;
-    if (auto fim = estado.rfind(')'); fim != std::string::npos)
-      std::sscanf(estado.c_str() + fim + 1, " %*c %d", &guarda);
-    if (guarda > 1) ::kill(guarda, SIGKILL);
-    ::kill(servidor, SIGKILL);
-    Aguardar([] { return !PortaResponde(KPorta); }, 10s, 50ms);
-    std::filesystem::remove(FDiretorio.Arquivo("servidor.pid"));
+    const pid_t servidor = static_cast<pid_t>(std::atol(LerArquivoSeHouver(KArquivoPid).c_str()));
+    if (servidor > 1 && DesteTeste(servidor)) {
+      const std::string estado = LerArquivoSeHouver("/proc/" + std::to_string(servidor) + "/stat");
+      pid_t guarda = 0;
+      if (auto fim = estado.rfind(')'); fim != std::string::npos)
+        std::sscanf(estado.c_str() + fim + 1, " %*c %d", &guarda);
+      if (guarda > 1 && DesteTeste(guarda)) ::kill(guarda, SIGKILL);
+      ::kill(servidor, SIGKILL);
+      Aguardar([] { return !PortaResponde(KEndereco, KPorta); }, 10s, 50ms);
+    }
+    std::filesystem::remove(KArquivoPid);
   }
 
   const std::string& Raiz() const { return FRaiz; }
-  std::string Servidor() const { return "localhost/" + std::to_string(KPorta); }
+  // The server as the test's own client reaches it.
+  std::string Servidor() const { return KEndereco + std::string("/") + std::to_string(KPorta); }
 
  private:
+  static constexpr const char* KOrigem = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
+  // Beside the lock, not in the temporary directory, so that the next
+  // test finds the server of one whose process was killed.
+  static constexpr const char* KArquivoPid = "/tmp/borvan-firebird-teste-3051.pid";
+
   static std::string LerArquivoSeHouver(const std::string& ACaminho) {
     return std::filesystem::exists(ACaminho) ? LerArquivo(ACaminho) : std::string();
+  }
+  // A process started by this class: it carries the private lock directory
+  // in its environment, which no other Firebird process has.
+  static bool DesteTeste(pid_t APid) {
+    const std::string ambiente = LerArquivoSeHouver("/proc/" + std::to_string(APid) + "/environ");
+    size_t inicio = 0;
+    for (size_t fim; (fim = ambiente.find('\0', inicio)) != std::string::npos; inicio = fim + 1) {
+      const std::string variavel = ambiente.substr(inicio, fim - inicio);
+      if (variavel.starts_with("FIREBIRD_LOCK=/tmp/borvan-teste-") && variavel.ends_with("/trava")) return true;
+    }
+    return false;
   }
 
   TTravaArquivo FTrava;
@@ -340,36 +171,46 @@ struct TCaptura {
   int64_t FObjetosAceitos = 0;
   int64_t FPostsRecusados = 0;
   std::vector<std::string> FMalEnderecados;  // an object whose name tells another company
+  // Bytes of the record taken in: a poll reads only what came since, as
+  // parsing the whole record at every poll costs seconds under sanitizers.
+  std::streamoff FLido = 0;
 
-  static TCaptura Ler(const std::string& AJsonl) {
-    TCaptura captura;
-    std::string texto = std::filesystem::exists(AJsonl) ? LerArquivo(AJsonl) : "";
+  // Takes in the whole lines appended to AJsonl since the last call.
+  void Atualizar(const std::string& AJsonl) {
+    std::ifstream arquivo(AJsonl, std::ios::binary);
+    if (!arquivo) return;
+    arquivo.seekg(FLido);
+    std::string texto((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
     size_t inicio = 0;
-    for (size_t fim; (fim = texto.find('\n', inicio)) != std::string::npos; inicio = fim + 1) {
-      auto linha = TJson::parse(texto.substr(inicio, fim - inicio), nullptr, false);
-      if (linha.is_discarded() || !linha.contains("corpo") || !linha["corpo"].is_array()) continue;
-      if (linha["status"] != 200) {
-        ++captura.FPostsRecusados;
-        continue;
-      }
-      const std::string nuvem = linha["nuvem"], recurso = linha["recurso"];
-      const char* chave = recurso == "clientes" ? "clienteId" : recurso == "produtos" ? "produtoId" : nullptr;
-      const char* campoNome = recurso == "clientes" ? "nome" : "descricao";
-      if (!chave) continue;
-      for (const auto& objeto : linha["corpo"]) {
-        ++captura.FObjetosAceitos;
-        const std::string empresa = objeto["empresaId"];
-        const std::string nome = objeto[campoNome];
-        if (nome.size() < 2) continue;
-        // Names are "E<company> ...", ids "q-<company>"/"l-<company>".
-        if (nome.substr(1, nome.find(' ') - 1) != empresa.substr(2))
-          captura.FMalEnderecados.push_back(nuvem + " " + empresa + ": " + nome);
-        auto& versao = captura.FUltimas[{nuvem, recurso, empresa, objeto[chave].get<int64_t>()}];
-        const int64_t codigo = objeto["codAtualizacao"];
-        if (codigo >= versao.FCodigo) versao = {codigo, nome};
-      }
+    for (size_t fim; (fim = texto.find('\n', inicio)) != std::string::npos; inicio = fim + 1)
+      Linha(texto.substr(inicio, fim - inicio));
+    FLido += static_cast<std::streamoff>(inicio);
+  }
+
+ private:
+  void Linha(const std::string& ATexto) {
+    auto linha = TJson::parse(ATexto, nullptr, false);
+    if (linha.is_discarded() || !linha.contains("corpo") || !linha["corpo"].is_array()) return;
+    if (linha["status"] != 200) {
+      ++FPostsRecusados;
+      return;
     }
-    return captura;
+    const std::string nuvem = linha["nuvem"], recurso = linha["recurso"];
+    const char* chave = recurso == "clientes" ? "clienteId" : recurso == "produtos" ? "produtoId" : nullptr;
+    const char* campoNome = recurso == "clientes" ? "nome" : "descricao";
+    if (!chave) return;
+    for (const auto& objeto : linha["corpo"]) {
+      ++FObjetosAceitos;
+      const std::string empresa = objeto["empresaId"];
+      const std::string nome = objeto[campoNome];
+      if (nome.size() < 2) continue;
+      // Names are "E<company> ...", ids "q-<company>"/"l-<company>".
+      if (nome.substr(1, nome.find(' ') - 1) != empresa.substr(2))
+        FMalEnderecados.push_back(nuvem + " " + empresa + ": " + nome);
+      auto& versao = FUltimas[{nuvem, recurso, empresa, objeto[chave].get<int64_t>()}];
+      const int64_t codigo = objeto["codAtualizacao"];
+      if (codigo >= versao.FCodigo) versao = {codigo, nome};
+    }
   }
 };
 
@@ -380,22 +221,18 @@ struct TLinhaBanco {
   std::string FNome;
 };
 
-std::vector<TLinhaBanco> LinhasBanco(const TBanco& ABanco, const std::string& ATabela) {
+std::vector<TLinhaBanco> LinhasBanco(TConexao& AConexao, const std::string& ATabela) {
   const bool clientes = ATabela == "CLIENTES";
-  const std::string sql = std::string("select cast(EMPRESA || '|' || ") + (clientes ? "CLI_CODIGO" : "PRO_CODIGO") +
-                          " || '|' || COD_ATUALIZACAO || '|' || " + (clientes ? "CLI_NOME" : "PRO_DESCRICAO") +
-                          " as varchar(200)) from " + ATabela;
+  TQuery query(AConexao);
+  query.SetSql(std::string("select EMPRESA, ") + (clientes ? "CLI_CODIGO" : "PRO_CODIGO") +
+               " as CHAVE, COD_ATUALIZACAO, " + (clientes ? "CLI_NOME" : "PRO_DESCRICAO") + " as NOME from " +
+               ATabela);
+  query.Abrir();
+  const int empresa = query.Indice("EMPRESA"), chave = query.Indice("CHAVE"),
+            codigo = query.Indice("COD_ATUALIZACAO"), nome = query.Indice("NOME");
   std::vector<TLinhaBanco> linhas;
-  for (const auto& texto : ABanco.Textos(sql)) {
-    TLinhaBanco linha{};
-    char nome[160] = {};
-    long long chave = 0, codigo = 0;
-    std::sscanf(texto.c_str(), "%d|%lld|%lld|%159[^\n]", &linha.FEmpresa, &chave, &codigo, nome);
-    linha.FChave = chave;
-    linha.FCodigo = codigo;
-    linha.FNome = nome;
-    linhas.push_back(linha);
-  }
+  for (; !query.Eof(); query.Proximo())
+    linhas.push_back({query.Inteiro(empresa), query.Inteiro(chave), query.Inteiro(codigo), query.Texto(nome)});
   return linhas;
 }
 
@@ -405,24 +242,28 @@ struct TComparacao {
   std::vector<std::string> FExemplos;
 };
 
-// Every row of ATabelas, for every company enrolled in both clouds
-// (q-<n>, l-<n>), must stand in each cloud at its latest version.
-TComparacao Comparar(const TBanco& ABanco, const TCaptura& ACaptura,
+// Every row of ATabelas, read through the definition AIni, for every
+// company enrolled in both clouds (q-<n>, l-<n>), must stand in each cloud
+// at its latest version.
+TComparacao Comparar(const std::string& AIni, const TCaptura& ACaptura,
                      const std::vector<std::string>& ATabelas = {"CLIENTES", "PRODUTOS"}) {
+  TConexao conexao(TAmbienteTeste::Real(), AIni, "Borvan", "sysdba", "quillfern");
   TComparacao comparacao;
   for (const auto& tabela : ATabelas) {
     const std::string recurso = tabela == "CLIENTES" ? "clientes" : "produtos";
-    for (const auto& linha : LinhasBanco(ABanco, tabela)) {
+    for (const auto& linha : LinhasBanco(conexao, tabela)) {
       for (const auto& [nuvem, prefixo] : {std::pair{"Quenda", "q-"}, std::pair{"Lumio", "l-"}}) {
         ++comparacao.FLinhas;
-        auto encontrada = ACaptura.FUltimas.find({nuvem, recurso, prefixo + std::to_string(linha.FEmpresa), linha.FChave});
+        auto encontrada =
+            ACaptura.FUltimas.find({nuvem, recurso, prefixo + std::to_string(linha.FEmpresa), linha.FChave});
         if (encontrada != ACaptura.FUltimas.end() && encontrada->second.FCodigo == linha.FCodigo &&
             encontrada->second.FNome == linha.FNome)
           continue;
         ++comparacao.FPerdidas;
         if (comparacao.FExemplos.size() < 10)
-          comparacao.FExemplos.push_back(std::string(nuvem) + " " + tabela + " " + std::to_string(linha.FEmpresa) + "/" +
-                                         std::to_string(linha.FChave) + " cod " + std::to_string(linha.FCodigo) +
+          comparacao.FExemplos.push_back(std::string(nuvem) + " " + tabela + " " + std::to_string(linha.FEmpresa) +
+                                         "/" + std::to_string(linha.FChave) + " cod " +
+                                         std::to_string(linha.FCodigo) +
                                          (encontrada == ACaptura.FUltimas.end()
                                               ? " missing"
                                               : " has cod " + std::to_string(encontrada->second.FCodigo)));
@@ -440,47 +281,99 @@ std::string Juntar(const std::vector<std::string>& ATextos) {
 
 // --- the service -------------------------------------------------------------
 
+// The first line of every Lumio pass, so one per cycle that gets that far.
+const std::string KMarcaCiclo = "INFO: NotificarServidorCloudLumio";
+
+// Runs its action once: when told to, or at the latest on scope exit, so
+// that an impediment a test put in place never outlives the test.
+class TDesfazer {
+ public:
+  explicit TDesfazer(std::function<void()> AAcao) : FAcao(std::move(AAcao)) {}
+  ~TDesfazer() { Agora(); }
+  TDesfazer(const TDesfazer&) = delete;
+  TDesfazer& operator=(const TDesfazer&) = delete;
+  void Agora() {
+    if (!FAcao) return;
+    auto acao = std::move(FAcao);
+    FAcao = nullptr;
+    acao();
+  }
+
+ private:
+  std::function<void()> FAcao;
+};
+
 class FalhasDoServico : public TTesteExecutavel {
  protected:
+  void CarregarEsquema(const TBancoTeste& ABanco) { CarregarEsquemaExemplo(ABanco.TextoConexao(), FDiretorio); }
   // Companies 1..AQuantas, enrolled in both clouds.
-  void Inscrever(const TBanco& ABanco, int AQuantas) {
+  void Inscrever(TBancoTeste& ABanco, int AQuantas) {
     for (int empresa = 1; empresa <= AQuantas; ++empresa) {
       const std::string n = std::to_string(empresa);
       ABanco.Executar("insert into QUENDA (EMPRESA, GRUPO_ID, EMPRESA_ID) values (" + n + ", 'grupo', 'q-" + n + "')");
       ABanco.Executar("insert into LUMIO (EMPRESA, EMPRESA_ID) values (" + n + ", 'l-" + n + "')");
     }
   }
-  void GravarDefinicao(const TBanco& ABanco) {
-    GravarArquivo(FDiretorio.Arquivo("ConnectionDefs.ini"),
-                  "[Borvan]\nDriverID=FB\nServer=localhost\nDatabase=" + ABanco.Caminho() + "\nCharacterSet=UTF8\n");
+  // The service's ConnectionDefs.ini names the server as AServidorServico;
+  // the test reads the database through its own definition, with the
+  // server as the test reaches it.
+  void GravarDefinicoes(const TBancoTeste& ABanco, const std::string& AServidorServico = "localhost") {
+    ABanco.GravarDefinicao(FDiretorio.Arquivo("ConnectionDefs.ini"), AServidorServico);
+    ABanco.GravarDefinicao(IniLeitura(), ABanco.Servidor());
   }
+  std::string IniLeitura() const { return FDiretorio.Arquivo("leitura.ini"); }
 
   int Contar(const std::string& APrefixo) const {
     auto linhas = LinhasLog();
     return static_cast<int>(std::count_if(linhas.begin(), linhas.end(),
                                           [&](const std::string& L) { return L.rfind(APrefixo, 0) == 0; }));
   }
+  int Ciclos() const { return Contar(KMarcaCiclo); }
   std::vector<std::string> Erros() const {
     std::vector<std::string> erros;
     for (const auto& linha : LinhasLog())
       if (linha.rfind("ERROR: ", 0) == 0) erros.push_back(linha);
     return erros;
   }
-  // The Lumio pass of cycle N has begun: "NotificarServidorCloudLumio"
-  // is its first line, written on every cycle that gets that far.
-  bool AguardarCiclo(int ACiclo, TProcessoFilho& AServico, std::chrono::seconds ATempo = 40s) {
-    return Aguardar([&] { return Contar("INFO: NotificarServidorCloudLumio") >= ACiclo || !AServico.Rodando(); },
-                    ATempo) &&
-           AServico.Rodando();
+  // The Lumio pass of cycle ATotal has begun.
+  bool AguardarCiclos(int ATotal, TProcessoFilho& AServico, std::chrono::seconds ATempo = 40s) {
+    return Aguardar([&] { return Ciclos() >= ATotal; }, AServico, ATempo) && AServico.Rodando();
+  }
+  // ERROR lines per stretch of the log: before the first Lumio pass, then
+  // from each Lumio pass's first line to the next one's, as digits. A
+  // stretch holds that Lumio pass and the next cycle's Quenda pass, so
+  // "2" is both passes failing once each.
+  std::string ErrosPorCiclo() const {
+    std::string digitos = "0";
+    for (const auto& linha : LinhasLog()) {
+      if (linha == KMarcaCiclo) digitos += '0';
+      else if (linha.rfind("ERROR: ", 0) == 0 && digitos.back() < '9') ++digitos.back();
+    }
+    return digitos;
+  }
+  // From log line ADesde on: "E" per ERROR line, "M" per Lumio pass.
+  std::string ErrosEPassosLumio(size_t ADesde) const {
+    const auto linhas = LinhasLog();
+    std::string sequencia;
+    for (size_t i = ADesde; i < linhas.size(); ++i) {
+      if (linhas[i] == KMarcaCiclo) sequencia += 'M';
+      else if (linhas[i].rfind("ERROR: ", 0) == 0) sequencia += 'E';
+    }
+    return sequencia;
+  }
+  // What the test's one local cloud has accepted so far.
+  const TCaptura& Captura(const TNuvemLocalFilho& ANuvem) {
+    FCaptura.Atualizar(ANuvem.ArquivoJsonl());
+    return FCaptura;
   }
   // Polls until every row stands in both clouds, or ATempo runs out.
-  TComparacao AguardarConvergencia(const TBanco& ABanco, const TNuvemLocalFilho& ANuvem, std::chrono::seconds ATempo,
+  TComparacao AguardarConvergencia(const TNuvemLocalFilho& ANuvem, std::chrono::seconds ATempo,
                                    const std::vector<std::string>& ATabelas = {"CLIENTES", "PRODUTOS"},
-                                   std::chrono::milliseconds APasso = 1s) {
+                                   std::chrono::milliseconds APasso = 250ms) {
     TComparacao comparacao;
     Aguardar(
         [&] {
-          comparacao = Comparar(ABanco, TCaptura::Ler(ANuvem.ArquivoJsonl()), ATabelas);
+          comparacao = Comparar(IniLeitura(), Captura(ANuvem), ATabelas);
           return comparacao.FPerdidas == 0;
         },
         ATempo, APasso);
@@ -500,138 +393,151 @@ class FalhasDoServico : public TTesteExecutavel {
            LerArquivo(FDiretorio.Arquivo("servico.err"));
   }
   static void Figuras(const std::string& ATexto) { std::cout << "[figuras] " << ATexto << std::endl; }
+
+ private:
+  TCaptura FCaptura;
 };
 
-void InserirCliente(TConexaoFb& AConexao, int AEmpresa, int ACodigo, int AVersao) {
-  AConexao.Executar("update or insert into CLIENTES (EMPRESA, CLI_CODIGO, CLI_NOME, INATIVO) values (" +
-                    std::to_string(AEmpresa) + ", " + std::to_string(ACodigo) + ", 'E" + std::to_string(AEmpresa) +
-                    " C" + std::to_string(ACodigo) + " v" + std::to_string(AVersao) + "', 'N') matching (EMPRESA, CLI_CODIGO)");
+// ABanco: a TBancoTeste or a TSessaoBanco of its own.
+template <class TBanco>
+void InserirCliente(TBanco& ABanco, int AEmpresa, int ACodigo, int AVersao) {
+  ABanco.Executar("update or insert into CLIENTES (EMPRESA, CLI_CODIGO, CLI_NOME, INATIVO) values (" +
+                  std::to_string(AEmpresa) + ", " + std::to_string(ACodigo) + ", 'E" + std::to_string(AEmpresa) +
+                  " C" + std::to_string(ACodigo) + " v" + std::to_string(AVersao) +
+                  "', 'N') matching (EMPRESA, CLI_CODIGO)");
 }
-void InserirProduto(TConexaoFb& AConexao, int AEmpresa, int ACodigo, int AVersao) {
-  AConexao.Executar("update or insert into PRODUTOS (EMPRESA, PRO_CODIGO, PRO_DESCRICAO, INATIVO) values (" +
-                    std::to_string(AEmpresa) + ", " + std::to_string(ACodigo) + ", 'E" + std::to_string(AEmpresa) +
-                    " P" + std::to_string(ACodigo) + " v" + std::to_string(AVersao) + "', 'N') matching (EMPRESA, PRO_CODIGO)");
+template <class TBanco>
+void InserirProduto(TBanco& ABanco, int AEmpresa, int ACodigo, int AVersao) {
+  ABanco.Executar("update or insert into PRODUTOS (EMPRESA, PRO_CODIGO, PRO_DESCRICAO, INATIVO) values (" +
+                  std::to_string(AEmpresa) + ", " + std::to_string(ACodigo) + ", 'E" + std::to_string(AEmpresa) +
+                  " P" + std::to_string(ACodigo) + " v" + std::to_string(AVersao) +
+                  "', 'N') matching (EMPRESA, PRO_CODIGO)");
 }
 
 // Customers and products 1..5 of companies 1 and 2, at their first version.
-void InserirPrimeirasVersoes(TConexaoFb& AConexao) {
+void InserirPrimeirasVersoes(TBancoTeste& ABanco) {
   for (int empresa : {1, 2})
     for (int codigo = 1; codigo <= 5; ++codigo) {
-      InserirCliente(AConexao, empresa, codigo, 1);
-      InserirProduto(AConexao, empresa, codigo, 1);
+      InserirCliente(ABanco, empresa, codigo, 1);
+      InserirProduto(ABanco, empresa, codigo, 1);
     }
 }
 
 TEST_F(FalhasDoServico, NuvemForaDoArVariosCiclosRecebeAUltimaVersaoDeCadaLinhaQuandoVolta) {
-  TBanco banco("localhost");
-  banco.CarregarEsquema(FDiretorio);
+  TBancoTeste banco;
+  CarregarEsquema(banco);
   Inscrever(banco, 2);
-  auto escritor = banco.Conectar();
-  InserirPrimeirasVersoes(*escritor);
-  GravarDefinicao(banco);
-  TNuvemLocalFilho nuvem(FDiretorio, {});
+  InserirPrimeirasVersoes(banco);
+  GravarDefinicoes(banco);
+  TNuvemLocalFilho nuvem(FDiretorio);
   auto servico = IniciarServico();
-  ASSERT_TRUE(AguardarCiclo(1, *servico)) << Diagnostico();
-  ASSERT_EQ(AguardarConvergencia(banco, nuvem, 10s).FPerdidas, 0) << Diagnostico();
-  std::this_thread::sleep_for(1500ms);  // the pass's last steps
-  ASSERT_TRUE(Erros().empty()) << Diagnostico();
+  ASSERT_EQ(AguardarConvergencia(nuvem, 20s).FPerdidas, 0) << Diagnostico();
 
-  // Down: every request is refused at the socket. The rows keep changing.
+  // Down: every request is refused at the socket. The rows keep changing,
+  // each round of changes followed by two whole cycles without the cloud.
   nuvem.Derrubar();
-  const int ciclosFora = Longo() ? 8 : 2;
+  const int rodadas = Longo() ? 8 : 2;
   int versao = 2, escritas = 20;
-  for (int ciclo = 2; ciclo < 2 + ciclosFora; ++ciclo) {
+  for (int rodada = 0; rodada < rodadas; ++rodada, ++versao) {
     for (int empresa : {1, 2}) {
-      InserirCliente(*escritor, empresa, 1, versao);          // changed again
-      InserirCliente(*escritor, empresa, 10 + ciclo, 1);      // new
-      InserirProduto(*escritor, empresa, ciclo % 5 + 1, versao);
+      InserirCliente(banco, empresa, 1, versao);        // changed again
+      InserirCliente(banco, empresa, 10 + rodada, 1);   // new
+      InserirProduto(banco, empresa, rodada % 5 + 1, versao);
       escritas += 3;
     }
-    ++versao;
-    ASSERT_TRUE(AguardarCiclo(ciclo, *servico)) << Diagnostico();
+    ASSERT_TRUE(AguardarCiclos(Ciclos() + 2, *servico)) << Diagnostico();
   }
-  // The last cycle's Lumio pass has failed too.
-  ASSERT_TRUE(Aguardar([&] { return static_cast<int>(Erros().size()) >= 2 * ciclosFora; }, 15s)) << Diagnostico();
   nuvem.Subir();
 
-  // Back: the next cycle delivers everything, at its latest version.
-  const auto comparacao = AguardarConvergencia(banco, nuvem, 30s);
+  // Back: everything arrives at its latest version, and the cycles after
+  // that fail no more.
+  const auto comparacao = AguardarConvergencia(nuvem, 30s);
   EXPECT_EQ(comparacao.FPerdidas, 0) << Juntar(comparacao.FExemplos) << Diagnostico();
-  const auto captura = TCaptura::Ler(nuvem.ArquivoJsonl());
+  ASSERT_TRUE(AguardarCiclos(Ciclos() + 2, *servico)) << Diagnostico();
+  const TCaptura& captura = Captura(nuvem);
   EXPECT_TRUE(captura.FMalEnderecados.empty()) << Juntar(captura.FMalEnderecados);
-  // One ERROR line per pass and cycle while it was down, each the
-  // transport failure, and none once it was back.
+  // Each ERROR is the transport failure, and there is one per pass while
+  // the cloud is down (every pass has a request to make: the entities
+  // without rows ask for their mark each time): no error before, "2" per
+  // stretch while down, "1" where the cloud went or came back between the
+  // two passes of a stretch, none once back.
   const auto erros = Erros();
-  EXPECT_EQ(static_cast<int>(erros.size()), 2 * ciclosFora) << Diagnostico();
   for (const auto& erro : erros) EXPECT_EQ(erro.rfind("ERROR: REST request failed: ", 0), 0u) << erro;
-  const int ciclos = Contar("INFO: NotificarServidorCloudLumio");
+  const std::string porCiclo = ErrosPorCiclo();
+  EXPECT_TRUE(std::regex_match(porCiclo, std::regex("0+1?2{" + std::to_string(rodadas) + ",}1?0{2,}")))
+      << porCiclo << Diagnostico();
+  const int ciclos = Ciclos();
   EncerrarLimpo(*servico);
-  Figuras("nuvem fora do ar: " + std::to_string(ciclos) + " ciclos, " + std::to_string(ciclosFora) +
-          " com a nuvem fora, " + std::to_string(escritas) + " escritas, " + std::to_string(comparacao.FLinhas) +
+  Figuras("nuvem fora do ar: " + std::to_string(ciclos) + " ciclos, " +
+          std::to_string(std::count(porCiclo.begin(), porCiclo.end(), '2')) + " com a nuvem fora, " +
+          std::to_string(escritas) + " escritas, " + std::to_string(comparacao.FLinhas) +
           " linhas×nuvens conferidas, " + std::to_string(erros.size()) + " linhas ERROR, perdidas " +
           std::to_string(comparacao.FPerdidas));
 }
 
 TEST_F(FalhasDoServico, RecusasAleatoriasComEscritorContinuoNadaSePerdeNemTrocaDeEmpresa) {
-  TBanco banco("localhost");
-  banco.CarregarEsquema(FDiretorio);
+  TBancoTeste banco;
+  CarregarEsquema(banco);
   Inscrever(banco, 3);
-  auto escritor = banco.Conectar();
   std::map<std::pair<int, int>, int> clientes, produtos;  // (company, key) -> version
   for (int empresa = 1; empresa <= 3; ++empresa)
     for (int codigo = 1; codigo <= 10; ++codigo) {
-      InserirCliente(*escritor, empresa, codigo, clientes[{empresa, codigo}] = 1);
-      InserirProduto(*escritor, empresa, codigo, produtos[{empresa, codigo}] = 1);
+      InserirCliente(banco, empresa, codigo, clientes[{empresa, codigo}] = 1);
+      InserirProduto(banco, empresa, codigo, produtos[{empresa, codigo}] = 1);
     }
-  GravarDefinicao(banco);
+  GravarDefinicoes(banco);
   // About a fifth of the posts refused with a 4xx or 5xx; besides, one
-  // answer cut after the cloud took the batch, and one held 3 s.
-  TNuvemLocalFilho nuvem(FDiretorio, {"--falhas-aleatorias", "0.2", "--semente", "20240611", "--cortar", "quenda:clientes=3",
-                            "--reter", "lumio:produtos=3:2"});
+  // answer cut after the cloud took the batch, and one held.
+  TNuvemLocalFilho nuvem(FDiretorio, {"--falhas-aleatorias", "0.2", "--semente", "20240611", "--cortar",
+                                      "quenda:clientes=3", "--reter", "lumio:produtos=1:2"});
   auto servico = IniciarServico();
 
-  // The writer inserts and updates, as the back office does, while the
-  // service runs its cycles.
-  const int ciclosEscrita = Longo() ? 30 : 3;
-  std::atomic<bool> parar{false};
-  int escritas = 0;
-  std::string erroEscritor;
-  std::thread escrevendo([&] {
+  // The writer inserts and updates, as the back office does, on an
+  // attachment of its own, while the service runs its cycles.
+  const int escritasMinimas = Longo() ? 3000 : 200, ciclosMinimos = Longo() ? 100 : 10;
+  std::atomic<int> escritas{0};
+  std::atomic<bool> escritorParou{false};
+  std::string erroEscritor;  // read after the join
+  std::jthread escrevendo([&](std::stop_token AParar) {
     std::mt19937 sorteio(7);
     try {
-      auto conexao = banco.Conectar();
-      while (!parar) {
+      auto sessao = banco.Conectar();
+      while (!AParar.stop_requested()) {
         const int empresa = static_cast<int>(sorteio() % 3) + 1;
         const bool cliente = sorteio() % 2 == 0;
         auto& versoes = cliente ? clientes : produtos;
         const int codigo = static_cast<int>(sorteio() % (10 + escritas / 6)) + 1;
         const int versao = ++versoes[{empresa, codigo}];
         if (cliente)
-          InserirCliente(*conexao, empresa, codigo, versao);
+          InserirCliente(*sessao, empresa, codigo, versao);
         else
-          InserirProduto(*conexao, empresa, codigo, versao);
+          InserirProduto(*sessao, empresa, codigo, versao);
         ++escritas;
-        std::this_thread::sleep_for(150ms);
+        std::this_thread::sleep_for(20ms);
       }
     } catch (const std::exception& erro) {
       erroEscritor = erro.what();
     }
+    escritorParou = true;
   });
-  const bool ciclosOk = AguardarCiclo(ciclosEscrita, *servico, std::chrono::seconds(15 * ciclosEscrita + 20));
-  parar = true;
+  const bool bastante =
+      Aguardar([&] { return escritorParou || (escritas >= escritasMinimas && Ciclos() >= ciclosMinimos); },
+               *servico, std::chrono::seconds(Longo() ? 600 : 90));
+  escrevendo.request_stop();
   escrevendo.join();
   ASSERT_EQ(erroEscritor, "");
-  ASSERT_TRUE(ciclosOk) << Diagnostico();
+  ASSERT_TRUE(bastante && servico->Rodando()) << escritas << " writes, " << Ciclos() << " cycles" << Diagnostico();
 
   // The random refusals go on; the service gets there by itself.
-  const auto comparacao = AguardarConvergencia(banco, nuvem, std::chrono::seconds(Longo() ? 240 : 80));
-  const auto captura = TCaptura::Ler(nuvem.ArquivoJsonl());
+  const auto comparacao = AguardarConvergencia(nuvem, std::chrono::seconds(Longo() ? 240 : 60));
+  const TCaptura& captura = Captura(nuvem);
   EXPECT_EQ(comparacao.FPerdidas, 0) << Juntar(comparacao.FExemplos) << Diagnostico();
   EXPECT_TRUE(captura.FMalEnderecados.empty()) << Juntar(captura.FMalEnderecados);
   EXPECT_GT(captura.FPostsRecusados, 0);
   EXPECT_FALSE(Erros().empty());
   EXPECT_NE(nuvem.Pedidos().find("(cortada)"), std::string::npos);
-  const int ciclos = Contar("INFO: NotificarServidorCloudLumio");
+  EXPECT_NE(nuvem.Pedidos().find("(retida 1 s)"), std::string::npos);
+  const int ciclos = Ciclos();
   const auto erros = Erros().size();
   EncerrarLimpo(*servico);
   Figuras("recusas aleatórias: " + std::to_string(ciclos) + " ciclos, " + std::to_string(escritas) +
@@ -644,48 +550,48 @@ TEST_F(FalhasDoServico, RecusasAleatoriasComEscritorContinuoNadaSePerdeNemTrocaD
 TEST_F(FalhasDoServico, ServidorFirebirdParadoNoMeioDoCicloOServicoSobreviveERetoma) {
   if (!TServidorFirebird::Possivel()) GTEST_SKIP() << "needs root, fbguard and the firebird user";
   TServidorFirebird servidor;
-  TBanco banco(servidor.Servidor());
-  const std::vector<std::string> ambienteFb = {"FIREBIRD=" + servidor.Raiz()};
-  banco.CarregarEsquema(FDiretorio, ambienteFb);
+  TBancoTeste banco(servidor.Servidor());
+  CarregarEsquema(banco);
   Inscrever(banco, 2);
-  InserirPrimeirasVersoes(*banco.Conectar());
-  GravarDefinicao(banco);
-  TNuvemLocalFilho nuvem(FDiretorio, {});
-  auto servico = IniciarServico(ambienteFb);
-  ASSERT_TRUE(AguardarCiclo(1, *servico)) << Diagnostico();
-  ASSERT_EQ(AguardarConvergencia(banco, nuvem, 10s).FPerdidas, 0) << Diagnostico();
+  InserirPrimeirasVersoes(banco);
+  GravarDefinicoes(banco, TServidorFirebird::KEndereco);
+  TNuvemLocalFilho nuvem(FDiretorio);
+  auto servico = IniciarServico({"FIREBIRD=" + servidor.Raiz()});
+  ASSERT_EQ(AguardarConvergencia(nuvem, 20s).FPerdidas, 0) << Diagnostico();
 
-  // The second cycle's first post is held; the server dies meanwhile, so
-  // the cycle's next query meets a dead connection.
-  {
-    auto escritor = banco.Conectar();
-    for (int empresa : {1, 2}) {
-      InserirProduto(*escritor, empresa, 1, 2);
-      InserirCliente(*escritor, empresa, 1, 2);
-    }
-  }
+  // The next post of products, the first step of a Quenda pass, is held;
+  // the server dies meanwhile, so the cycle's next query meets a dead
+  // connection.
   nuvem.Controlar(8090, "reter?recurso=produtos&segundos=3&n=1");
-  ASSERT_TRUE(Aguardar([&] { return nuvem.Pedidos().find("(retida 3 s)") != std::string::npos; }, 20s))
+  for (int empresa : {1, 2}) {
+    InserirProduto(banco, empresa, 1, 2);
+    InserirCliente(banco, empresa, 1, 2);
+  }
+  ASSERT_TRUE(Aguardar([&] { return nuvem.Pedidos().find("(retida 3 s)") != std::string::npos; }, *servico, 20s))
       << Diagnostico();
-  servidor.Parar();
+  const size_t linhasAntes = LinhasLog().size();
   const size_t errosAntes = Erros().size();
-  // Down for the rest of that cycle and the whole next one: one ERROR
-  // line per pass, then one per cycle from the host check.
-  ASSERT_TRUE(Aguardar([&] { return Erros().size() >= errosAntes + 3 || !servico->Rodando(); }, 30s))
-      << Diagnostico();
+  servidor.Parar();
+  // Down for the rest of that cycle and two more: one ERROR line per pass
+  // of that cycle, then one per cycle from the host check.
+  ASSERT_TRUE(Aguardar([&] { return Erros().size() >= errosAntes + 4; }, *servico, 30s)) << Diagnostico();
   ASSERT_TRUE(servico->Rodando()) << Diagnostico();
+  // The held cycle went on against the dead server: its Quenda pass
+  // failed, then its Lumio pass began and failed too.
+  EXPECT_EQ(ErrosEPassosLumio(linhasAntes).substr(0, 3), "EME") << Diagnostico();
   servidor.Iniciar();
+  // The test's own attachment died with the server: a new one writes.
   {
     auto escritor = banco.Conectar();
     for (int empresa : {1, 2}) InserirCliente(*escritor, empresa, 9, 1);
   }
-  const auto comparacao = AguardarConvergencia(banco, nuvem, 30s);
+  const auto comparacao = AguardarConvergencia(nuvem, 30s);
   EXPECT_EQ(comparacao.FPerdidas, 0) << Juntar(comparacao.FExemplos) << Diagnostico();
-  const auto captura = TCaptura::Ler(nuvem.ArquivoJsonl());
+  const TCaptura& captura = Captura(nuvem);
   EXPECT_TRUE(captura.FMalEnderecados.empty()) << Juntar(captura.FMalEnderecados);
   const auto erros = Erros();
   for (size_t i = errosAntes; i < erros.size(); ++i) EXPECT_EQ(erros[i].find("REST"), std::string::npos) << erros[i];
-  const int ciclos = Contar("INFO: NotificarServidorCloudLumio");
+  const int ciclos = Ciclos();
   EncerrarLimpo(*servico);
   Figuras("Firebird parado: " + std::to_string(ciclos) + " ciclos com Lumio, " + std::to_string(erros.size()) +
           " linhas ERROR, " + std::to_string(comparacao.FLinhas) + " linhas×nuvens conferidas, perdidas " +
@@ -693,37 +599,40 @@ TEST_F(FalhasDoServico, ServidorFirebirdParadoNoMeioDoCicloOServicoSobreviveERet
 }
 
 TEST_F(FalhasDoServico, MortoComSigkillNaCargaInicialReaprendeAsMarcasENadaPerde) {
-  TBanco banco("localhost");
-  banco.CarregarEsquema(FDiretorio);
+  TBancoTeste banco;
+  CarregarEsquema(banco);
   Inscrever(banco, 1);
-  const int linhas = 100000;
+  const int linhas = Longo() ? 100000 : 5000;
+  const int lotes = linhas / 500;
   banco.Executar("execute block as declare i integer = 1; begin while (i <= " + std::to_string(linhas) +
                  ") do begin insert into CLIENTES (EMPRESA, CLI_CODIGO, CLI_NOME, INATIVO) values (1, :i, "
                  "'E1 C' || :i || ' v1', 'N'); i = i + 1; end end");
-  GravarDefinicao(banco);
-  TNuvemLocalFilho nuvem(FDiretorio, {});
-  auto aceitosQuenda = [&] {
-    const std::string texto = LerArquivo(nuvem.ArquivoJsonl());
-    size_t quantidade = 0;
-    for (size_t p = texto.find(R"({"nuvem":"Quenda","recurso":"clientes")"); p != std::string::npos;
-         p = texto.find(R"({"nuvem":"Quenda","recurso":"clientes")", p + 1))
-      ++quantidade;
-    return quantidade;
-  };
+  GravarDefinicoes(banco);
+  // The cloud keeps a batch from the middle of the Quenda load but holds
+  // its answer: the service is killed while it waits, so the cloud has
+  // more than the service knows it has.
+  const int morteNoLote = lotes * 2 / 5;
+  TNuvemLocalFilho nuvem(FDiretorio, {"--reter", "quenda:clientes=2:" + std::to_string(morteNoLote)});
   auto servico = IniciarServico();
-  ASSERT_TRUE(Aguardar([&] { return aceitosQuenda() >= 60 || !servico->Rodando(); }, 90s)) << Diagnostico();
+  ASSERT_TRUE(Aguardar([&] { return nuvem.Pedidos().find("(retida 2 s)") != std::string::npos; }, *servico, 60s))
+      << Diagnostico();
   servico->Sinalizar(SIGKILL);
-  servico->AguardarFim(5s);
-  const size_t lotesAntes = aceitosQuenda();
+  ASSERT_TRUE(servico->AguardarFim(10s)) << "SIGKILL did not end it";
+  const std::string lote = R"({"nuvem":"Quenda","recurso":"clientes")";
+  const std::string jsonl = LerArquivo(nuvem.ArquivoJsonl());
+  size_t lotesAntes = 0;
+  for (size_t p = jsonl.find(lote); p != std::string::npos; p = jsonl.find(lote, p + 1)) ++lotesAntes;
+  ASSERT_EQ(lotesAntes, static_cast<size_t>(morteNoLote)) << "the kill came after the held answer";
 
   // Started again: it asks each cloud for its marks and goes on from there.
   servico = IniciarServico();
-  auto comparacao = AguardarConvergencia(banco, nuvem, 120s, {"CLIENTES"}, 5s);
+  auto comparacao = AguardarConvergencia(nuvem, 120s, {"CLIENTES"}, 1s);
   EXPECT_EQ(comparacao.FPerdidas, 0) << Juntar(comparacao.FExemplos) << Diagnostico();
-  const auto captura = TCaptura::Ler(nuvem.ArquivoJsonl());
+  const TCaptura& captura = Captura(nuvem);
   EXPECT_TRUE(captura.FMalEnderecados.empty());
   const std::string pedidos = nuvem.Pedidos();
-  // The second start asked for the mark and got what the first one sent.
+  // The second start asked for the mark and got what the first one sent,
+  // the held batch included.
   const auto pergunta = pedidos.rfind("Quenda GET clientes/maxCodAtualizacao empresa=q-1 -> ");
   ASSERT_NE(pergunta, std::string::npos);
   EXPECT_NE(pedidos.compare(pergunta, pedidos.find('\n', pergunta) - pergunta,
@@ -731,8 +640,9 @@ TEST_F(FalhasDoServico, MortoComSigkillNaCargaInicialReaprendeAsMarcasENadaPerde
             0);
   EXPECT_TRUE(Erros().empty()) << Diagnostico();
   EncerrarLimpo(*servico);
-  Figuras("SIGKILL na carga: " + std::to_string(linhas) + " linhas, morto após " + std::to_string(lotesAntes) +
-          " lotes Quenda aceitos, " + std::to_string(captura.FObjetosAceitos) + " objetos recebidos (" +
+  Figuras("SIGKILL na carga: " + std::to_string(linhas) + " linhas, morto à espera da resposta do lote Quenda " +
+          std::to_string(morteNoLote) + " de " + std::to_string(lotes) + ", " +
+          std::to_string(captura.FObjetosAceitos) + " objetos recebidos (" +
           std::to_string(captura.FObjetosAceitos - 2 * linhas) + " repetidos), perdidas " +
           std::to_string(comparacao.FPerdidas));
 }
@@ -749,8 +659,10 @@ class TSyslogPrivado {
     sockaddr_un endereco{};
     endereco.sun_family = AF_UNIX;
     std::strncpy(endereco.sun_path, FCaminho.c_str(), sizeof endereco.sun_path - 1);
-    if (::bind(FDescritor, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) != 0)
+    if (::bind(FDescritor, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) != 0) {
+      ::close(FDescritor);
       throw std::runtime_error("cannot bind " + FCaminho);
+    }
   }
   ~TSyslogPrivado() { ::close(FDescritor); }
   TSyslogPrivado(const TSyslogPrivado&) = delete;
@@ -782,18 +694,16 @@ class TSyslogPrivado {
 };
 
 TEST_F(FalhasDoServico, LogTravadoOuSemEscritaNaoDerrubaOServicoEOTrabalhoRetoma) {
-  TBanco banco("localhost");
-  banco.CarregarEsquema(FDiretorio);
+  TBancoTeste banco;
+  CarregarEsquema(banco);
   Inscrever(banco, 1);
-  auto escritor = banco.Conectar();
-  for (int codigo = 1; codigo <= 3; ++codigo) InserirCliente(*escritor, 1, codigo, 1);
-  GravarDefinicao(banco);
-  TNuvemLocalFilho nuvem(FDiretorio, {});
+  for (int codigo = 1; codigo <= 3; ++codigo) InserirCliente(banco, 1, codigo, 1);
+  GravarDefinicoes(banco);
+  TNuvemLocalFilho nuvem(FDiretorio);
   std::unique_ptr<TSyslogPrivado> syslog;
   if (TSyslogPrivado::Possivel()) syslog = std::make_unique<TSyslogPrivado>(FDiretorio);
   auto servico = IniciarServico({}, syslog ? syslog->Prefixo(FDiretorio) : std::vector<std::string>{});
-  ASSERT_TRUE(AguardarCiclo(1, *servico)) << Diagnostico();
-  ASSERT_EQ(AguardarConvergencia(banco, nuvem, 10s, {"CLIENTES"}).FPerdidas, 0) << Diagnostico();
+  ASSERT_EQ(AguardarConvergencia(nuvem, 20s, {"CLIENTES"}).FPerdidas, 0) << Diagnostico();
   const std::string log = FDiretorio.Arquivo("BorvanService.log");
 
   struct TCaso {
@@ -804,7 +714,7 @@ TEST_F(FalhasDoServico, LogTravadoOuSemEscritaNaoDerrubaOServicoEOTrabalhoRetoma
       {"travado por outro processo",
        [&]() -> std::function<void()> {
          int descritor = ::open(log.c_str(), O_RDWR | O_CLOEXEC);
-         EXPECT_EQ(::flock(descritor, LOCK_EX), 0);
+         EXPECT_EQ(::flock(descritor, LOCK_EX), 0) << std::strerror(errno);
          return [descritor] { ::close(descritor); };
        }},
       {"diretório sem escrita",
@@ -822,50 +732,52 @@ TEST_F(FalhasDoServico, LogTravadoOuSemEscritaNaoDerrubaOServicoEOTrabalhoRetoma
          }
          const std::string alvo = "nsenter -t " + std::to_string(servico->Pid()) + " -m ";
          const std::string dir = FDiretorio.Caminho();
-         EXPECT_EQ(std::system((alvo + "mount --bind " + dir + " " + dir + " && " + alvo + "mount -o remount,bind,ro " + dir)
+         EXPECT_EQ(std::system((alvo + "mount --bind " + dir + " " + dir + " && " + alvo +
+                                "mount -o remount,bind,ro " + dir)
                                    .c_str()),
                    0);
          return [alvo, dir] { EXPECT_EQ(std::system((alvo + "umount " + dir).c_str()), 0); };
        }},
   };
-  int ciclosSemLog = 0;
+  int fases = 0;
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.Nome);
-    const int versao = 2 + ciclosSemLog;
-    auto desfazer = caso.Impedir();
-    InserirCliente(*escritor, 1, 1, versao);
-    size_t linhasAntes = 0;
-    if (syslog) {
-      // A line that was already being written when the impediment came
-      // may still land; counting after the first cycle that met the
-      // failure leaves none in flight. The next cycle must add nothing.
-      auto aguardarFalha = [&] {
-        const std::string antes = syslog->Mensagens();
-        EXPECT_TRUE(Aguardar([&] { return syslog->Mensagens().size() > antes.size(); }, 25s));
-        const std::string novas = syslog->Mensagens().substr(antes.size());
-        EXPECT_NE(novas.find("BorvanService"), std::string::npos) << novas;
-        EXPECT_NE(novas.find("BorvanService.log"), std::string::npos) << novas;
-      };
-      aguardarFalha();
-      linhasAntes = LinhasLog().size();
-      aguardarFalha();
-    } else {
-      linhasAntes = LinhasLog().size();
-      std::this_thread::sleep_for(12s);
-    }
-    ++ciclosSemLog;
-    EXPECT_TRUE(servico->Rodando()) << Diagnostico();
+    const int versao = 2 + fases;
+    TDesfazer desfazer(caso.Impedir());
+    InserirCliente(banco, 1, 1, versao);
+    // A line that was already being written when the impediment came may
+    // still land; counting after the first cycle that met the failure
+    // leaves none in flight. The next cycle must add nothing.
+    auto aguardarFalha = [&] {
+      if (!syslog) {
+        // Without root nothing outside shows a cycle that failed: a few
+        // intervals stand for one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * FIntervaloMs) + 1s);
+        return;
+      }
+      const std::string antes = syslog->Mensagens();
+      ASSERT_TRUE(Aguardar([&] { return syslog->Mensagens().size() > antes.size(); }, *servico, 25s))
+          << "no cycle reported the log's failure" << Diagnostico();
+      const std::string novas = syslog->Mensagens().substr(antes.size());
+      EXPECT_NE(novas.find("BorvanService"), std::string::npos) << novas;
+      EXPECT_NE(novas.find("BorvanService.log"), std::string::npos) << novas;
+    };
+    aguardarFalha();
+    const size_t linhasAntes = LinhasLog().size();
+    aguardarFalha();
+    ++fases;
+    ASSERT_TRUE(servico->Rodando()) << Diagnostico();
     EXPECT_EQ(LinhasLog().size(), linhasAntes);
-    desfazer();
+    desfazer.Agora();
     // Writable again: the next cycle logs and the change arrives.
-    const auto comparacao = AguardarConvergencia(banco, nuvem, 25s, {"CLIENTES"});
+    const auto comparacao = AguardarConvergencia(nuvem, 25s, {"CLIENTES"});
     EXPECT_EQ(comparacao.FPerdidas, 0) << Juntar(comparacao.FExemplos) << Diagnostico();
     EXPECT_GT(LinhasLog().size(), linhasAntes);
   }
-  EXPECT_TRUE(TCaptura::Ler(nuvem.ArquivoJsonl()).FMalEnderecados.empty());
+  EXPECT_TRUE(Captura(nuvem).FMalEnderecados.empty());
   const auto erros = Erros();
   EncerrarLimpo(*servico);
-  Figuras("log sem escrita: " + std::to_string(ciclosSemLog) + " fases, syslog " +
+  Figuras("log sem escrita: " + std::to_string(fases) + " fases, syslog " +
           (syslog ? "capturado em /dev/log privado" : "não verificado") + ", " + std::to_string(erros.size()) +
           " linhas ERROR depois, perdidas 0");
 }
@@ -874,35 +786,32 @@ TEST_F(FalhasDoServico, LogTravadoOuSemEscritaNaoDerrubaOServicoEOTrabalhoRetoma
 // after a later one, with a higher value, was already sent: the mark has
 // passed it, so it stays home until it changes again.
 TEST_F(FalhasDoServico, TransacaoQueConfirmaDepoisDeUmaPosteriorSoChegaQuandoMudaDeNovo) {
-  TBanco banco("localhost");
-  banco.CarregarEsquema(FDiretorio);
+  TBancoTeste banco;
+  CarregarEsquema(banco);
   Inscrever(banco, 1);
   auto lenta = banco.Conectar();
   lenta->Iniciar();
   InserirCliente(*lenta, 1, 100, 1);  // takes the lower value, uncommitted
-  auto rapida = banco.Conectar();
-  InserirCliente(*rapida, 1, 200, 1);  // a higher value, committed
-  GravarDefinicao(banco);
-  TNuvemLocalFilho nuvem(FDiretorio, {});
+  InserirCliente(banco, 1, 200, 1);   // a higher value, committed
+  GravarDefinicoes(banco);
+  TNuvemLocalFilho nuvem(FDiretorio);
+  auto nuvensCom = [&](int64_t ACodigo) {
+    const TCaptura& captura = Captura(nuvem);
+    return captura.FUltimas.count({"Quenda", "clientes", "q-1", ACodigo}) +
+           captura.FUltimas.count({"Lumio", "clientes", "l-1", ACodigo});
+  };
   auto servico = IniciarServico();
-  ASSERT_TRUE(AguardarCiclo(1, *servico)) << Diagnostico();
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(Aguardar([&] { return nuvensCom(200) == 2; }, *servico, 20s)) << Diagnostico();
   lenta->Confirmar();
 
-  auto temCliente = [&](int64_t ACodigo) {
-    const auto captura = TCaptura::Ler(nuvem.ArquivoJsonl());
-    return captura.FUltimas.contains({"Quenda", "clientes", "q-1", ACodigo}) &&
-           captura.FUltimas.contains({"Lumio", "clientes", "l-1", ACodigo});
-  };
-  EXPECT_TRUE(temCliente(200));
-  ASSERT_TRUE(AguardarCiclo(2, *servico)) << Diagnostico();
-  std::this_thread::sleep_for(2s);
-  EXPECT_FALSE(temCliente(100)) << "a row below the mark was sent";
-  EXPECT_EQ(Comparar(banco, TCaptura::Ler(nuvem.ArquivoJsonl()), {"CLIENTES"}).FPerdidas, 2);  // one per cloud
+  // A whole Quenda pass and a whole Lumio pass that began after the commit.
+  ASSERT_TRUE(AguardarCiclos(Ciclos() + 2, *servico)) << Diagnostico();
+  EXPECT_EQ(nuvensCom(100), 0u) << "a row below the mark was sent";
+  EXPECT_EQ(Comparar(IniLeitura(), Captura(nuvem), {"CLIENTES"}).FPerdidas, 2);  // one per cloud
 
   // Changed again, it takes a value above the mark and goes.
-  InserirCliente(*rapida, 1, 100, 2);
-  const auto comparacao = AguardarConvergencia(banco, nuvem, 25s, {"CLIENTES"});
+  InserirCliente(banco, 1, 100, 2);
+  const auto comparacao = AguardarConvergencia(nuvem, 25s, {"CLIENTES"});
   EXPECT_EQ(comparacao.FPerdidas, 0) << Juntar(comparacao.FExemplos) << Diagnostico();
   EXPECT_TRUE(Erros().empty()) << Diagnostico();
   EncerrarLimpo(*servico);

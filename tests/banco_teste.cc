@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <random>
 #include <stdexcept>
-#include <vector>
 
 #include "db/cliente_fb.h"
 #include "tests/diretorio_temporario.h"
@@ -16,10 +15,16 @@ namespace borvan::teste {
 
 namespace {
 
+using fb::Encerrar;
 using fb::Mestre;
+using fb::TRef;
 using fb::TStatus;
 
 std::string Texto(const Firebird::FbException& AErro) { return fb::TextoStatus(AErro.getStatus()); }
+
+void Desfazer(TRef<Firebird::ITransaction>& ATransacao) noexcept {
+  Encerrar(ATransacao, [](Firebird::ITransaction* t, TStatus* s) { t->rollback(s); });
+}
 
 std::string NovoCaminho() {
   static std::atomic<unsigned> contador{0};
@@ -32,83 +37,133 @@ std::string NovoCaminho() {
 
 }  // namespace
 
-struct TBancoTeste::TImpl {
-  Firebird::IProvider* FProvedor = nullptr;
-  Firebird::IAttachment* FAnexo = nullptr;
+// --- TSessaoBanco ------------------------------------------------------------
+
+struct TSessaoBanco::TImpl {
+  TRef<Firebird::IProvider> FProvedor;
+  TRef<Firebird::IAttachment> FAnexo;
+  TRef<Firebird::ITransaction> FTransacao;  // Iniciar's, open across calls
 
   ~TImpl() {
-    if (FAnexo) FAnexo->release();
-    if (FProvedor) FProvedor->release();
+    Desfazer(FTransacao);
+    Encerrar(FAnexo, [](Firebird::IAttachment* a, TStatus* s) { a->detach(s); });
   }
 };
 
-TBancoTeste::TBancoTeste() : FCaminho(NovoCaminho()), FImpl(std::make_unique<TImpl>()) {
+TSessaoBanco::TSessaoBanco(const std::string& ATextoConexao) : TSessaoBanco(ATextoConexao, false) {}
+
+TSessaoBanco::TSessaoBanco(const std::string& ATextoConexao, bool ACriar)
+    : FImpl(std::make_unique<TImpl>()) {
   try {
     TStatus status;
-    FImpl->FProvedor = Mestre()->getDispatcher();
-    Firebird::IXpbBuilder* dpb = Mestre()->getUtilInterface()->getXpbBuilder(
-        &status, Firebird::IXpbBuilder::DPB, nullptr, 0);
-    try {
-      dpb->insertString(&status, isc_dpb_user_name, "sysdba");
-      dpb->insertString(&status, isc_dpb_password, "quillfern");
+    FImpl->FProvedor.reset(Mestre()->getDispatcher());
+    fb::TXpb dpb(status, Firebird::IXpbBuilder::DPB);
+    dpb->insertString(&status, isc_dpb_user_name, "sysdba");
+    dpb->insertString(&status, isc_dpb_password, "quillfern");
+    dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
+    if (ACriar) {
       dpb->insertString(&status, isc_dpb_set_db_charset, "UTF8");
-      dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
       dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
       // A test database need not survive a crash: skip synchronous writes.
       dpb->insertInt(&status, isc_dpb_force_write, 0);
-      FImpl->FAnexo = FImpl->FProvedor->createDatabase(
-          &status, TextoConexao().c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
-    } catch (...) {
-      dpb->dispose();
-      throw;
     }
-    dpb->dispose();
+    const auto tamanho = dpb->getBufferLength(&status);
+    const auto* buffer = dpb->getBuffer(&status);
+    FImpl->FAnexo.reset(ACriar
+                            ? FImpl->FProvedor->createDatabase(&status, ATextoConexao.c_str(), tamanho, buffer)
+                            : FImpl->FProvedor->attachDatabase(&status, ATextoConexao.c_str(), tamanho, buffer));
   } catch (const Firebird::FbException& e) {
-    throw std::runtime_error("cannot create " + FCaminho + ": " + Texto(e));
+    throw std::runtime_error(std::string(ACriar ? "cannot create " : "cannot attach ") + ATextoConexao + ": " +
+                             Texto(e));
   }
 }
 
-TBancoTeste::~TBancoTeste() {
-  if (!FImpl->FAnexo) return;
-  try {
-    // A test that left a connection open must not leave the file behind.
-    Executar("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-    TStatus status;
-    FImpl->FAnexo->dropDatabase(&status);
-    FImpl->FAnexo = nullptr;  // released by a successful drop
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "TBancoTeste: cannot drop %s: %s\n", FCaminho.c_str(), e.what());
-  } catch (const Firebird::FbException& e) {
-    std::fprintf(stderr, "TBancoTeste: cannot drop %s: %s\n", FCaminho.c_str(), Texto(e).c_str());
-  }
-}
+TSessaoBanco::~TSessaoBanco() = default;
 
-void TBancoTeste::Executar(const std::string& ASql) {
+void TSessaoBanco::Executar(const std::string& ASql) {
+  TRef<Firebird::ITransaction> propria;
   try {
     TStatus status;
-    Firebird::ITransaction* transacao = FImpl->FAnexo->startTransaction(&status, 0, nullptr);
-    try {
-      FImpl->FAnexo->execute(&status, transacao, 0, ASql.c_str(), SQL_DIALECT_V6, nullptr, nullptr,
-                             nullptr, nullptr);
-      transacao->commit(&status);
-    } catch (...) {
-      try {
-        TStatus outro;
-        transacao->rollback(&outro);
-      } catch (const Firebird::FbException&) {
-        transacao->release();
-      }
-      throw;
+    if (!FImpl->FTransacao) propria.reset(FImpl->FAnexo->startTransaction(&status, 0, nullptr));
+    Firebird::ITransaction* transacao = propria ? propria.get() : FImpl->FTransacao.get();
+    FImpl->FAnexo->execute(&status, transacao, 0, ASql.c_str(), SQL_DIALECT_V6, nullptr, nullptr, nullptr,
+                           nullptr);
+    if (propria) {
+      propria->commit(&status);
+      (void)propria.release();  // a successful commit released it
     }
   } catch (const Firebird::FbException& e) {
+    Desfazer(propria);
     throw std::runtime_error(Texto(e) + "\nin: " + ASql);
   }
 }
 
-void TBancoTeste::GravarDefinicao(const std::string& AArquivoIni,
-                                  const std::string& AServidor) const {
-  GravarArquivo(AArquivoIni, "[Borvan]\nDriverID=FB\nServer=" + AServidor +
-                                 "\nDatabase=" + FCaminho + "\nCharacterSet=UTF8\n");
+void TSessaoBanco::Iniciar() {
+  if (FImpl->FTransacao) throw std::logic_error("TSessaoBanco::Iniciar: a transaction is already open");
+  try {
+    TStatus status;
+    FImpl->FTransacao.reset(FImpl->FAnexo->startTransaction(&status, 0, nullptr));
+  } catch (const Firebird::FbException& e) {
+    throw std::runtime_error(Texto(e));
+  }
+}
+
+void TSessaoBanco::Confirmar() {
+  if (!FImpl->FTransacao) throw std::logic_error("TSessaoBanco::Confirmar: no transaction is open");
+  try {
+    TStatus status;
+    FImpl->FTransacao->commit(&status);
+    (void)FImpl->FTransacao.release();
+  } catch (const Firebird::FbException& e) {
+    throw std::runtime_error(Texto(e));
+  }
+}
+
+void TSessaoBanco::Apagar() {
+  Desfazer(FImpl->FTransacao);
+  // A test that left a connection open must not leave the file behind.
+  Executar("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+  try {
+    TStatus status;
+    FImpl->FAnexo->dropDatabase(&status);
+    (void)FImpl->FAnexo.release();  // a successful drop released it
+  } catch (const Firebird::FbException& e) {
+    throw std::runtime_error(Texto(e));
+  }
+}
+
+// --- TBancoTeste -------------------------------------------------------------
+
+TBancoTeste::TBancoTeste(std::string AServidor) : FServidor(std::move(AServidor)), FCaminho(NovoCaminho()) {
+  // The creating constructor is TSessaoBanco's own, hence no make_unique.
+  FSessao.reset(new TSessaoBanco(TextoConexao(), true));
+}
+
+TBancoTeste::~TBancoTeste() {
+  try {
+    try {
+      FSessao->Apagar();
+      return;
+    } catch (const std::exception&) {
+      // The attachment held may have died with a server that was stopped
+      // and started again: a fresh one can still drop the file.
+      FSessao.reset();
+    }
+    TSessaoBanco(TextoConexao()).Apagar();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "TBancoTeste: cannot drop %s: %s\n", TextoConexao().c_str(), e.what());
+  }
+}
+
+void TBancoTeste::Executar(const std::string& ASql) { FSessao->Executar(ASql); }
+
+std::unique_ptr<TSessaoBanco> TBancoTeste::Conectar() const {
+  return std::make_unique<TSessaoBanco>(TextoConexao());
+}
+
+void TBancoTeste::GravarDefinicao(const std::string& AArquivoIni, const std::string& AServidor) const {
+  GravarArquivo(AArquivoIni, "[Borvan]\nDriverID=FB\nServer=" + AServidor + "\nDatabase=" + FCaminho +
+                                 "\nCharacterSet=UTF8\n");
 }
 
 }  // namespace borvan::teste
