@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Long run of the fault scenarios against the real executable: the same
-# tests ctest runs, with more cycles (the cloud down for 8 cycles, the
-# writer and the random refusals for 30). Bounded: about 10 minutes,
-# killed after 40. Prints the figures of each scenario.
+# tests ctest runs, bigger (the cloud down for 8 rounds instead of 2, the
+# writer and the random refusals for 3,000 writes and 100 cycles, a first
+# load of 100,000 rows killed midway). About 2 minutes, killed after 40.
+# Prints the figures of each scenario.
 #   scripts/soak.sh [BUILD_DIR]     (default: build-soak)
 set -euo pipefail
 cd "$(dirname "$0")/.."
