@@ -151,6 +151,12 @@ void TJsonEscritor::Decimal(double AValor) {
   EscreverDecimalEm(FTexto, AValor);
 }
 
+void TJsonEscritor::NumeroTexto(std::string_view ANome, std::string_view AValor) {
+  if (!EhNumeroJson(AValor)) throw EBorvanErro("\"" + std::string(AValor) + "\" is not a JSON number");
+  Nome(ANome);
+  NumeroTexto(AValor);
+}
+
 void TJsonEscritor::Booleano(bool AValor) {
   Separar();
   FTexto.append(AValor ? "true" : "false");

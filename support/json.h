@@ -46,7 +46,8 @@ class TJsonEscritor {
   void Inteiro(std::string_view ANome, int64_t AValor) { Nome(ANome); Inteiro(AValor); }
   void Decimal(std::string_view ANome, double AValor) { Nome(ANome); Decimal(AValor); }
   void Booleano(std::string_view ANome, bool AValor) { Nome(ANome); Booleano(AValor); }
-  void NumeroTexto(std::string_view ANome, std::string_view AValor) { Nome(ANome); NumeroTexto(AValor); }
+  // Checked before the name is written: a refused number leaves no member.
+  void NumeroTexto(std::string_view ANome, std::string_view AValor);
   void IniciarObjeto(std::string_view ANome) { Nome(ANome); IniciarObjeto(); }
 
   // The text written so far.

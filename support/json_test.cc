@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "base/erros.h"
+
 namespace borvan {
 namespace {
 
@@ -215,6 +217,35 @@ TEST(Estrutura, InteirosNosExtremos) {
   escritor.Inteiro(std::numeric_limits<int64_t>::max());
   escritor.FinalizarArray();
   EXPECT_EQ(escritor.Conteudo(), "[0,-9223372036854775808,9223372036854775807]");
+}
+
+// Column text written as a number must be a JSON number, or the whole body
+// stops being JSON: such text is refused before anything is written.
+TEST(NumeroTexto, SoNumerosJsonChegamAoCorpo) {
+  const struct {
+    const char* Texto;
+    bool Numero;
+  } casos[] = {
+      {"0", true},       {"3", true},       {"-12", true},     {"30.50", true},   {"1e3", true},
+      {"2.5E-4", true},  {"-0.0", true},    {"", false},       {" 3", false},     {"3 ", false},
+      {"007", false},    {"+3", false},     {"3.", false},     {".5", false},     {"1e", false},
+      {"0x1F", false},   {"NaN", false},    {"3 parcelas", false}, {"1,5", false}, {"-", false},
+      {"1]", false},     {"\xD9\xA3", false},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(std::string("\"") + caso.Texto + "\"");
+    EXPECT_EQ(EhNumeroJson(caso.Texto), caso.Numero);
+    TJsonEscritor json;
+    json.IniciarObjeto();
+    if (caso.Numero) {
+      json.NumeroTexto("n", caso.Texto);
+      json.FinalizarObjeto();
+      EXPECT_EQ(json.Conteudo(), std::string("{\"n\":") + caso.Texto + "}");
+    } else {
+      EXPECT_THROW(json.NumeroTexto("n", caso.Texto), EBorvanErro);
+      EXPECT_EQ(json.Conteudo(), "{");
+    }
+  }
 }
 
 TEST(FormatarDecimal, FormatoGeralSemExpoente) {

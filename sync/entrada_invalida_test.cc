@@ -423,5 +423,66 @@ TEST_F(EntradaInvalidaTeste, CompanyBeyond16BitsFailsAndNothingGoesOutUnderAnoth
   }
 }
 
+// ---- number text from text columns -------------------------------------
+
+// Where a back-office keeps the installments, the days or the consumer in a
+// text column, its text goes into the body as a JSON number: text that is
+// not one must stop the run with the column named, never reach a body.
+TEST_F(EntradaInvalidaTeste, TextThatIsNotANumberNeverReachesABody) {
+  Banco.Executar("recreate table CONDICOES_PAGTO (EMPRESA smallint, CP_CODIGO integer, INATIVO char(1),"
+                 " CP_DESCRICAO varchar(60), NRO_PARCELAS varchar(20), DIAS_PARCELA1 varchar(20),"
+                 " DIAS_INTERVALO varchar(20), VEN_FP_ENTRADA varchar(3), VEN_FP_DEMAIS varchar(3),"
+                 " COD_ATUALIZACAO integer)");
+  Banco.Executar("recreate table OPCOES (EMPRESA smallint, CLI_COD_CONSUMIDOR varchar(20),"
+                 " VEN_FP_ENTRADA integer, VEN_FP_DEMAIS integer)");
+  const struct {
+    const char* Nome;
+    const char* Linha;
+    TRodar Rodar;
+    bool EhLumio;
+    const char* Erro;  // empty: the row goes out
+    const char* Membro;
+  } casos[] = {
+      {"installments, a number", "insert into CONDICOES_PAGTO (EMPRESA, CP_CODIGO, NRO_PARCELAS, COD_ATUALIZACAO)"
+       " values (1, 1, '3', 10)", RodarQuenda<TSincronizarCondicaoPagamento>(), false, "", "\"qtdeParcelas\":3,"},
+      {"installments, words", "insert into CONDICOES_PAGTO (EMPRESA, CP_CODIGO, NRO_PARCELAS, COD_ATUALIZACAO)"
+       " values (1, 1, '3 parcelas', 10)", RodarQuenda<TSincronizarCondicaoPagamento>(), false,
+       "Column NRO_PARCELAS value \"3 parcelas\" is not a number", ""},
+      {"days, a closing bracket", "insert into CONDICOES_PAGTO (EMPRESA, CP_CODIGO, DIAS_PARCELA1, COD_ATUALIZACAO)"
+       " values (1, 1, '30]', 10)", RodarLumio<TSincronizarCondicaoPagamento>(), true,
+       "Column DIAS_PARCELA1 value \"30]\" is not a number", ""},
+      {"consumer, blanks", "insert into OPCOES (EMPRESA, CLI_COD_CONSUMIDOR) values (1, '15 ')",
+       RodarLumio<TSincronizarOpcao>(), true, "Column CLI_COD_CONSUMIDOR value \"15 \" is not a number", ""},
+      {"consumer, a number", "insert into OPCOES (EMPRESA, CLI_COD_CONSUMIDOR) values (1, '15')",
+       RodarLumio<TSincronizarOpcao>(), true, "", "\"consumidorId\":15,"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    Esvaziar();
+    Banco.Executar(caso.Linha);
+    Empresa = TEmpresa{};
+    Empresa.Id = "emp-7";
+    Empresa.LocalId = 1;
+    Empresa.MaxCodAtualizacaoCondicaoPagamento = 1;
+    if (*caso.Erro == '\0') {
+      caso.Rodar(Conexao, Empresa, Log, Nuvem);
+      const auto posts = Filtrar(caso.EhLumio ? Lumio : Quenda, "POST");
+      ASSERT_EQ(posts.size(), 1u);
+      EXPECT_NE(posts[0].Corpo.find(caso.Membro), std::string::npos) << posts[0].Corpo;
+    } else {
+      try {
+        caso.Rodar(Conexao, Empresa, Log, Nuvem);
+        ADD_FAILURE() << "expected EBorvanErro";
+      } catch (const EBorvanErro& erro) {
+        EXPECT_STREQ(erro.what(), caso.Erro);
+      }
+      EXPECT_TRUE(Filtrar(Quenda, "POST").empty());
+      EXPECT_TRUE(Filtrar(Lumio, "POST").empty());
+      EXPECT_EQ(Empresa.MaxCodAtualizacaoCondicaoPagamento, 1);
+      EXPECT_TRUE(Empresa.CodigoMd5Opcao.empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace borvan
