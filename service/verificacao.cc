@@ -132,8 +132,8 @@ class TRelatorio {
     if (FFalhas == 0) {
       FSaida << "Resultado: o serviço pode rodar" << avisos << ".\n";
     } else {
-      FSaida << "Resultado: o serviço NÃO pode rodar: " << FFalhas
-             << (FFalhas == 1 ? " falha" : " falhas") << avisos << ".\n";
+      FSaida << "Resultado: o serviço NÃO pode rodar: " << FFalhas << (FFalhas == 1 ? " falha" : " falhas")
+             << avisos << ".\n";
     }
     FSaida.flush();
     return FFalhas == 0 ? 0 : 1;
@@ -174,7 +174,8 @@ std::string OQueFazerSemResposta(const std::string& AErro) {
     return "O nome do servidor não foi resolvido: confira o DNS desta máquina e " + proxy + ".";
   if (Contem(AErro, {"ssl", "tls", "certificate"}))
     return "A conexão segura (TLS) falhou: confira a data e a hora desta máquina, os certificados "
-           "raiz instalados e se " + proxy + " ou um firewall intercepta o HTTPS.";
+           "raiz instalados e se " +
+           proxy + " ou um firewall intercepta o HTTPS.";
   return "Não houve conexão: confira o firewall, " + proxy + " e se a nuvem está no ar.";
 }
 
@@ -243,8 +244,8 @@ class TVerificacao {
       }
       FDefinicao = TDefinicaoConexao::Ler(FAmbiente, arquivo, "Borvan");
       FRelatorio.Ok(item, arquivo + ": [Borvan] DriverID=" + FDefinicao->DriverID +
-                              ", Server=" + FDefinicao->Server + ", Database=" +
-                              FDefinicao->Database + ", CharacterSet=" + FDefinicao->CharacterSet);
+                              ", Server=" + FDefinicao->Server + ", Database=" + FDefinicao->Database +
+                              ", CharacterSet=" + FDefinicao->CharacterSet);
     } catch (const std::exception& erro) {
       FRelatorio.Falha(item, erro.what(), "Corrija " + arquivo + ". " + modelo);
     }
@@ -256,8 +257,9 @@ class TVerificacao {
       FRelatorio.NaoFeita(item, "falta uma definição [Borvan] válida");
       return;
     }
-    auto conexao = FOpcoes.CriarConexao ? FOpcoes.CriarConexao(FAmbiente) : CriarConexaoBorvan(FAmbiente);
+    std::unique_ptr<TConexao> conexao;
     try {
+      conexao = FOpcoes.CriarConexao ? FOpcoes.CriarConexao(FAmbiente) : CriarConexaoBorvan(FAmbiente);
       conexao->Abrir();
     } catch (const std::exception& erro) {
       FRelatorio.Falha(item, FDefinicao->TextoConexao() + ": " + erro.what(),
@@ -299,11 +301,10 @@ class TVerificacao {
       FRelatorio.Ok(item, "Server \"" + decisao.Servidor + "\" é " + como + " (" + maquina + ")");
       return;
     }
-    FRelatorio.Falha(item,
-                     decisao.Mensagem() + " (comparado com 127.0.0.1, localhost e " + maquina + ")",
+    FRelatorio.Falha(item, decisao.Mensagem() + " (comparado com 127.0.0.1, localhost e " + maquina + ")",
                      "O serviço só roda na máquina do servidor de banco. Rode-o lá e escreva em "
-                     "Server localhost, 127.0.0.1, \"" + nome + "\" ou \"" + ip +
-                         "\", sem porta nem espaços.");
+                     "Server localhost, 127.0.0.1, \"" +
+                         nome + "\" ou \"" + ip + "\", sem porta nem espaços.");
   }
 
   void Empresas(const TCadastroNuvem& ACadastro, std::optional<TListaEmpresas>& AEmpresas) {
@@ -320,8 +321,7 @@ class TVerificacao {
       AEmpresas = LerEmpresas(*FConexao, ACadastro);
     } catch (const std::exception& erro) {
       FRelatorio.Falha(item, erro.what(),
-                       "O serviço não parte sem ler as empresas inscritas (" +
-                           std::string(ACadastro.Sql) +
+                       "O serviço não parte sem ler as empresas inscritas (" + std::string(ACadastro.Sql) +
                            "); confira se o banco é o da retaguarda Borvan, atualizado.");
       return;
     }
@@ -347,14 +347,15 @@ class TVerificacao {
       ++porNumero[e->LocalId];
       ++porId[e->Id];
     }
-    const std::string fim =
-        " O passo " + nuvem + " para nessa empresa a cada ciclo, e as empresas depois dela na "
-        "tabela não são enviadas.";
+    const std::string fim = " O passo " + nuvem +
+                            " para nessa empresa a cada ciclo, e as empresas depois dela na "
+                            "tabela não são enviadas.";
     for (const auto& e : empresas) {
       if (e->LocalId < -32768 || e->LocalId > 32767) {
-        FRelatorio.Aviso(item, "a empresa " + std::to_string(e->LocalId) + " (\"" + e->Id +
-                                   "\") está fora de -32768..32767",
-                         "Corrija o número da empresa na tabela." + fim);
+        FRelatorio.Aviso(
+            item,
+            "a empresa " + std::to_string(e->LocalId) + " (\"" + e->Id + "\") está fora de -32768..32767",
+            "Corrija o número da empresa na tabela." + fim);
       }
       if (e->Id.empty()) {
         FRelatorio.Aviso(item, "a empresa " + std::to_string(e->LocalId) + " está sem EMPRESA_ID",
@@ -364,16 +365,16 @@ class TVerificacao {
     }
     for (const auto& [numero, vezes] : porNumero) {
       if (vezes > 1) {
-        FRelatorio.Aviso(item, "a empresa " + std::to_string(numero) + " aparece " +
-                                   std::to_string(vezes) + " vezes",
-                         "Deixe uma linha por empresa: cada repetição envia tudo de novo.");
+        FRelatorio.Aviso(
+            item, "a empresa " + std::to_string(numero) + " aparece " + std::to_string(vezes) + " vezes",
+            "Deixe uma linha por empresa: cada repetição envia tudo de novo.");
       }
     }
     for (const auto& [id, vezes] : porId) {
       if (vezes > 1 && !id.empty()) {
         FRelatorio.Aviso(item, "o id \"" + id + "\" aparece " + std::to_string(vezes) + " vezes",
-                         "Empresas diferentes com o mesmo id misturam os seus dados na nuvem " +
-                             nuvem + "; deixe um id por empresa.");
+                         "Empresas diferentes com o mesmo id misturam os seus dados na nuvem " + nuvem +
+                             "; deixe um id por empresa.");
       }
     }
   }
@@ -406,13 +407,13 @@ class TVerificacao {
       }
       if (caminho) Tabela(caminho->Tabela).InstrucoesFalharam |= !falhas.empty();
       if (falhas.empty()) {
-        FRelatorio.Ok(item, instrucoes.size() == 1 ? "1 preparada"
-                                                   : std::to_string(instrucoes.size()) + " preparadas");
+        FRelatorio.Ok(
+            item, instrucoes.size() == 1 ? "1 preparada" : std::to_string(instrucoes.size()) + " preparadas");
       } else {
         FRelatorio.Falha(item, falhas,
                          "O banco não tem a tabela ou a coluna que a mensagem do Firebird cita; "
-                         "atualize o banco da retaguarda. Até lá o passo " + nuvem +
-                             " para em " + entidade +
+                         "atualize o banco da retaguarda. Até lá o passo " +
+                             nuvem + " para em " + entidade +
                              " a cada ciclo, e o que vem depois dele não é enviado.");
       }
     }
@@ -477,8 +478,7 @@ class TVerificacao {
                          "nenhum índice ativo começa por (EMPRESA, COD_ATUALIZACAO): cada ciclo lê "
                          "a tabela inteira de cada empresa",
                          "Peça ao administrador do banco (o serviço nunca o faz): create index " +
-                             NomeIndice(tabela.Nome) + " on " + tabela.Nome +
-                             " (EMPRESA, COD_ATUALIZACAO);");
+                             NomeIndice(tabela.Nome) + " on " + tabela.Nome + " (EMPRESA, COD_ATUALIZACAO);");
       }
     }
   }
@@ -490,8 +490,9 @@ class TVerificacao {
       FRelatorio.Ok(item, "desligado (Eh.Programador ausente): nuvens de produção");
       return;
     }
-    FRelatorio.Aviso(item, std::string("ligado: as nuvens são ") + TNuvemQuenda::UrlDesenvolvimento +
-                               " e " + TNuvemLumio::UrlDesenvolvimento + ", nesta máquina",
+    FRelatorio.Aviso(item,
+                     std::string("ligado: as nuvens são ") + TNuvemQuenda::UrlDesenvolvimento + " e " +
+                         TNuvemLumio::UrlDesenvolvimento + ", nesta máquina",
                      "Numa instalação de produção apague " + arquivo + ".");
   }
 
@@ -533,31 +534,35 @@ class TVerificacao {
       erro = e.what();
     }
     const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio)
+            .count();
     const TTroca& troca = FHttp.Ultima();
     const bool naBase = troca.Url.compare(0, url.size(), url) == 0;
     const std::string pedido = url + ", GET " + (naBase ? troca.Url.substr(url.size()) : troca.Url);
     std::string status;
-    if (troca.Resposta) status = Resumo(std::to_string(troca.Resposta->Codigo) + " " + troca.Resposta->Motivo);
+    if (troca.Resposta)
+      status = Resumo(std::to_string(troca.Resposta->Codigo) + " " + troca.Resposta->Motivo);
     const std::string tempo = " em " + std::to_string(ms) + " ms";
 
     if (!troca.Resposta) {
       FRelatorio.Falha(item, pedido + ": sem resposta" + tempo + ": " + erro, OQueFazerSemResposta(erro));
     } else if (troca.Resposta->Codigo >= 500) {
       FRelatorio.Falha(item, pedido + ": " + erro + tempo,
-                       "O problema está na nuvem " + nuvem + ": tente de novo mais tarde e, se "
-                       "continuar, avise o suporte.");
+                       "O problema está na nuvem " + nuvem +
+                           ": tente de novo mais tarde e, se "
+                           "continuar, avise o suporte.");
     } else if (troca.Resposta->Codigo == 401 || troca.Resposta->Codigo == 403) {
       FRelatorio.Falha(item, pedido + ": " + status + tempo + ": a nuvem recusou o token: " + Resumo(erro),
                        "O token é fixo no executável: instale a versão atual do BorvanService ou "
                        "fale com o suporte.");
     } else if (troca.Resposta->Codigo >= 400) {
       FRelatorio.Falha(item, pedido + ": " + status + tempo + ": " + Resumo(erro),
-                       "Confira com o suporte se a empresa \"" + empresa.Id +
-                           "\" está cadastrada na nuvem " + nuvem + ".");
+                       "Confira com o suporte se a empresa \"" + empresa.Id + "\" está cadastrada na nuvem " +
+                           nuvem + ".");
     } else if (marca == -1) {
-      FRelatorio.Falha(item, pedido + ": " + status + tempo + ", mas a resposta não é um número: " +
-                                 Resumo(troca.Resposta->Corpo, 80),
+      FRelatorio.Falha(item,
+                       pedido + ": " + status + tempo +
+                           ", mas a resposta não é um número: " + Resumo(troca.Resposta->Corpo, 80),
                        "Algo entre esta máquina e a nuvem (um proxy, um portal da rede) respondeu no "
                        "lugar dela; o serviço não envia nada assim.");
     } else {
@@ -573,7 +578,8 @@ class TVerificacao {
     } catch (const std::exception& erro) {
       FRelatorio.Falha(item, erro.what(),
                        "O serviço acrescenta uma linha ao log a cada evento e para quando não "
-                       "consegue: " + arquivo +
+                       "consegue: " +
+                           arquivo +
                            " tem de ser um arquivo comum que o serviço possa gravar (root no Linux, "
                            "LocalSystem no Windows), num disco com escrita, sem outro programa que "
                            "o mantenha aberto.");

@@ -4,18 +4,18 @@
 // to do, and the check writes nothing anywhere.
 #include "service/verificacao.h"
 
-#include <functional>
-#include <memory>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/plataforma.h"
 #include "service/principal_service.h"
@@ -95,7 +95,8 @@ class VerificacaoTeste : public ::testing::Test {
     for (size_t comeco = 0; comeco < Saida.size();) {
       size_t fim = Saida.find('\n', comeco);
       if (fim == std::string::npos) break;
-      if (Saida.compare(comeco, 1, "[") == 0 && Saida.compare(comeco + 8, AItem.size() + 2, AItem + ": ") == 0) {
+      if (Saida.compare(comeco, 1, "[") == 0 &&
+          Saida.compare(comeco + 8, AItem.size() + 2, AItem + ": ") == 0) {
         if (Saida.compare(fim + 1, 19, "        O que fazer") == 0) fim = Saida.find('\n', fim + 1);
         return Saida.substr(comeco, fim - comeco);
       }
@@ -138,23 +139,25 @@ TEST_F(VerificacaoTeste, InstalacaoSaudavelPodeRodar) {
   EXPECT_NE(Saida.find("Resultado: o serviço pode rodar.\n"), std::string::npos) << Saida;
 
   EXPECT_NE(Linha("Conexão com o banco").find("Firebird 3."), std::string::npos) << Saida;
-  EXPECT_NE(Linha("Servidor do banco nesta máquina")
-                .find("\"localhost\" é o loopback (esta máquina: nome \"servidor01\", endereço \"10.1.2.3\")"),
-            std::string::npos)
+  EXPECT_NE(
+      Linha("Servidor do banco nesta máquina")
+          .find("\"localhost\" é o loopback (esta máquina: nome \"servidor01\", endereço \"10.1.2.3\")"),
+      std::string::npos)
       << Saida;
-  EXPECT_NE(Linha("Empresas Quenda").find("1: 1 → \"emp-7\" (grupo \"grupo-3\")"), std::string::npos) << Saida;
+  EXPECT_NE(Linha("Empresas Quenda").find("1: 1 → \"emp-7\" (grupo \"grupo-3\")"), std::string::npos)
+      << Saida;
   EXPECT_NE(Linha("Empresas Lumio").find("1: 1 → \"lum-7\""), std::string::npos) << Saida;
 
   // Every entity of each pass, by name; the dated ones also prepare their
   // first-load text.
   for (const char* item :
-       {"Instruções Produtos → Quenda", "Instruções Clientes → Quenda", "Instruções Condições de pagamento → Quenda",
-        "Instruções Formas de pagamento → Quenda", "Instruções Operações fiscais → Quenda",
-        "Instruções Clientes → Lumio", "Instruções Situações tributárias ICMS → Lumio",
-        "Instruções Situações tributárias PIS → Lumio", "Instruções Situações tributárias COFINS → Lumio",
-        "Instruções Operações fiscais → Lumio", "Instruções Formas de pagamento → Lumio",
-        "Instruções Condições de pagamento → Lumio", "Instruções Representantes → Lumio",
-        "Instruções NCM/IBPT → Lumio", "Instruções Produtos → Lumio",
+       {"Instruções Produtos → Quenda", "Instruções Clientes → Quenda",
+        "Instruções Condições de pagamento → Quenda", "Instruções Formas de pagamento → Quenda",
+        "Instruções Operações fiscais → Quenda", "Instruções Clientes → Lumio",
+        "Instruções Situações tributárias ICMS → Lumio", "Instruções Situações tributárias PIS → Lumio",
+        "Instruções Situações tributárias COFINS → Lumio", "Instruções Operações fiscais → Lumio",
+        "Instruções Formas de pagamento → Lumio", "Instruções Condições de pagamento → Lumio",
+        "Instruções Representantes → Lumio", "Instruções NCM/IBPT → Lumio", "Instruções Produtos → Lumio",
         "Instruções Unidades comerciais de produto → Lumio"}) {
     EXPECT_NE(Linha(item).find("[OK]    " + std::string(item) + ": 3 preparadas"), std::string::npos) << item;
   }
@@ -166,11 +169,13 @@ TEST_F(VerificacaoTeste, InstalacaoSaudavelPodeRodar) {
       << Saida;
 
   // The mark of the first company's first entity of each pass.
-  EXPECT_NE(Linha("Nuvem Quenda")
-                .find("https://api.quenda.com.br/api/, GET produtos/maxCodAtualizacao/empresa/emp-7: 200 OK em "),
-            std::string::npos)
+  EXPECT_NE(
+      Linha("Nuvem Quenda")
+          .find("https://api.quenda.com.br/api/, GET produtos/maxCodAtualizacao/empresa/emp-7: 200 OK em "),
+      std::string::npos)
       << Saida;
-  EXPECT_NE(Linha("Nuvem Lumio").find("GET clientes/maxCodAtualizacao/empresa/lum-7: 200 OK em "), std::string::npos)
+  EXPECT_NE(Linha("Nuvem Lumio").find("GET clientes/maxCodAtualizacao/empresa/lum-7: 200 OK em "),
+            std::string::npos)
       << Saida;
   ASSERT_EQ(Quenda.Requisicoes().size(), 1u);
   EXPECT_EQ(Quenda.Requisicoes()[0].Cabecalho("Authorization"), std::string("Bearer ") + TOKEN_BORVAN);
@@ -179,14 +184,18 @@ TEST_F(VerificacaoTeste, InstalacaoSaudavelPodeRodar) {
 }
 
 TEST_F(VerificacaoTeste, CadaFalhaDizOQueFazerEImpedeORodar) {
+  using TPassoCaso = std::function<void(VerificacaoTeste&, TOpcoesVerificacao&)>;
   struct TCaso {
     const char* Nome;
-    std::function<void(VerificacaoTeste&, TOpcoesVerificacao&)> Preparar;
+    TPassoCaso Preparar;
     const char* Item;
     std::vector<std::string> Trechos;  // in the item's FALHA line or its "O que fazer"
+    // Gives the next case the healthy database back.
+    TPassoCaso Desfazer = {};
   };
   const TCaso casos[] = {
-      {"sem ConnectionDefs.ini", [](VerificacaoTeste& T, TOpcoesVerificacao&) { ::unlink(T.Ini().c_str()); },
+      {"sem ConnectionDefs.ini",
+       [](VerificacaoTeste& T, TOpcoesVerificacao&) { ::unlink(T.Ini().c_str()); },
        "ConnectionDefs.ini",
        {"não encontrado: ", "ConnectionDefs.ini.example"}},
       {"sem a chave Database",
@@ -203,7 +212,8 @@ TEST_F(VerificacaoTeste, CadaFalhaDizOQueFazerEImpedeORodar) {
        },
        "Conexão com o banco",
        {"localhost:", "password", "senha"}},
-      {"Server com porta", [](VerificacaoTeste& T, TOpcoesVerificacao&) { T.Banco.GravarDefinicao(T.Ini(), "LocalHost/3050"); },
+      {"Server com porta",
+       [](VerificacaoTeste& T, TOpcoesVerificacao&) { T.Banco.GravarDefinicao(T.Ini(), "LocalHost/3050"); },
        "Servidor do banco nesta máquina",
        {"mesma máquina do servidor de banco de dados - host: localhost/3050",
         "nome \"servidor01\", endereço \"10.1.2.3\""}},
@@ -212,9 +222,22 @@ TEST_F(VerificacaoTeste, CadaFalhaDizOQueFazerEImpedeORodar) {
        "Servidor do banco nesta máquina",
        {"host: 127.0.0.2", "Server localhost, 127.0.0.1, \"servidor01\" ou \"10.1.2.3\""}},
       {"coluna que falta",
-       [](VerificacaoTeste& T, TOpcoesVerificacao&) { T.Banco.Executar("alter table REPRESENTANTES drop EMAIL"); },
+       [](VerificacaoTeste& T, TOpcoesVerificacao&) {
+         T.Banco.Executar("alter table REPRESENTANTES drop EMAIL");
+       },
        "Instruções Representantes → Lumio",
-       {"envio: ", "EMAIL", "o passo Lumio para em Representantes"}},
+       {"envio: ", "EMAIL", "o passo Lumio para em Representantes"},
+       [](VerificacaoTeste& T, TOpcoesVerificacao&) {
+         T.Banco.Executar("alter table REPRESENTANTES add EMAIL varchar(100)");
+       }},
+      {"tabela de empresas que falta",
+       [](VerificacaoTeste& T, TOpcoesVerificacao&) { T.Banco.Executar("drop table LUMIO"); },
+       "Empresas Lumio",
+       {"LUMIO", "Table unknown", "select EMPRESA,       EMPRESA_ID  from LUMIO"},
+       [](VerificacaoTeste& T, TOpcoesVerificacao&) {
+         T.Banco.Executar("create table LUMIO (EMPRESA smallint not null, EMPRESA_ID varchar(40))");
+         T.Banco.Executar("insert into LUMIO values (1, 'lum-7')");
+       }},
       {"nuvem fora do ar",
        [](VerificacaoTeste& T, TOpcoesVerificacao&) {
          T.Http.Desviar(TNuvem::Lumio, "http://127.0.0.1:" + std::to_string(PortaFechada()) + "/api/");
@@ -258,12 +281,11 @@ TEST_F(VerificacaoTeste, CadaFalhaDizOQueFazerEImpedeORodar) {
     EXPECT_EQ(Verificar(opcoes), 1) << Saida;
     const std::string linha = Linha(caso.Item);
     EXPECT_EQ(linha.rfind("[FALHA] ", 0), 0u) << Saida;
-    for (const std::string& trecho : caso.Trechos) EXPECT_NE(linha.find(trecho), std::string::npos) << trecho << "\n" << Saida;
+    for (const std::string& trecho : caso.Trechos)
+      EXPECT_NE(linha.find(trecho), std::string::npos) << trecho << "\n" << Saida;
     EXPECT_NE(Saida.find("Resultado: o serviço NÃO pode rodar: "), std::string::npos) << Saida;
     ConferirQueNadaFoiGravado(log);
-    if (std::string(caso.Item) == "Instruções Representantes → Lumio") {
-      Banco.Executar("alter table REPRESENTANTES add EMAIL varchar(100)");
-    }
+    if (caso.Desfazer) caso.Desfazer(T, opcoes);
   }
 }
 
@@ -281,7 +303,8 @@ TEST_F(VerificacaoTeste, IndiceQueFaltaEAvisoComOCreateIndex) {
   // What the report tells the administrator to run is what the check wants.
   Banco.Executar(create.substr(0, create.size() - 1));
   EXPECT_EQ(Verificar(), 0) << Saida;
-  EXPECT_NE(Linha("Índice de NCM_IBPT").find("[OK]    Índice de NCM_IBPT: IX_NCM_IBPT_AT começa por"), std::string::npos)
+  EXPECT_NE(Linha("Índice de NCM_IBPT").find("[OK]    Índice de NCM_IBPT: IX_NCM_IBPT_AT começa por"),
+            std::string::npos)
       << Saida;
   // The longest table name still makes a name Firebird takes.
   Banco.Executar("drop index IX_SIT_TRIB_COFINS_ATU");
@@ -290,7 +313,9 @@ TEST_F(VerificacaoTeste, IndiceQueFaltaEAvisoComOCreateIndex) {
                 .find("create index IX_SITUACAO_TRIBUTARIA_COFIN_AT on SITUACAO_TRIBUTARIA_COFINS"),
             std::string::npos)
       << Saida;
-  Banco.Executar("create index IX_SITUACAO_TRIBUTARIA_COFIN_AT on SITUACAO_TRIBUTARIA_COFINS (EMPRESA, COD_ATUALIZACAO)");
+  Banco.Executar(
+      "create index IX_SITUACAO_TRIBUTARIA_COFIN_AT on SITUACAO_TRIBUTARIA_COFINS (EMPRESA, "
+      "COD_ATUALIZACAO)");
 }
 
 TEST_F(VerificacaoTeste, EmpresasEstranhasEMarcadorSaoAvisos) {
@@ -313,7 +338,8 @@ TEST_F(VerificacaoTeste, EmpresasEstranhasEMarcadorSaoAvisos) {
        }) {
     EXPECT_NE(Saida.find(aviso), std::string::npos) << aviso << "\n" << Saida;
   }
-  EXPECT_NE(Linha("Nuvem Lumio").find("http://localhost:8091/api/, GET clientes/maxCodAtualizacao/empresa/lum-7: 200"),
+  EXPECT_NE(Linha("Nuvem Lumio")
+                .find("http://localhost:8091/api/, GET clientes/maxCodAtualizacao/empresa/lum-7: 200"),
             std::string::npos)
       << Saida;
   EXPECT_NE(Saida.find("Resultado: o serviço pode rodar (5 avisos).\n"), std::string::npos) << Saida;
