@@ -213,7 +213,8 @@ class TVerificacao {
   }
 
  private:
-  // A statement the passes run on a table whose changes they read.
+  // A table whose changes the passes read, and whether its statements
+  // prepared.
   struct TTabelaSincronizada {
     std::string Nome;
     bool InstrucoesFalharam = false;
