@@ -58,6 +58,12 @@ class TAmbiente {
   // exclusively: when another process holds it, nothing is written. Throws
   // EBorvanErro naming the file and the system's reason.
   virtual void AcrescentarExclusivo(const std::string& ACaminho, std::string_view ADados) = 0;
+  // Whether ACaminho could be appended to, found without writing to it:
+  // an existing file is opened for appending and closed untouched; for an
+  // absent one, its directory must let a file be created there. Creates,
+  // writes and locks nothing. Throws EBorvanErro naming the file and the
+  // system's reason when it could not be appended to.
+  virtual void TestarAcrescimo(const std::string& ACaminho) = 0;
   // The size in bytes; nullopt when the file is not there (or cannot be
   // reached).
   virtual std::optional<int64_t> TamanhoArquivo(const std::string& ACaminho) = 0;
@@ -92,6 +98,7 @@ class TAmbienteWrapper : public TAmbiente {
   void AcrescentarExclusivo(const std::string& ACaminho, std::string_view ADados) override {
     FAlvo.AcrescentarExclusivo(ACaminho, ADados);
   }
+  void TestarAcrescimo(const std::string& ACaminho) override { FAlvo.TestarAcrescimo(ACaminho); }
   std::optional<int64_t> TamanhoArquivo(const std::string& ACaminho) override {
     return FAlvo.TamanhoArquivo(ACaminho);
   }

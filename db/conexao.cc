@@ -247,8 +247,15 @@ struct TQuery::TImpl final : TRecursoAberto {
   mutable std::string FTextoConvertido;
 
   void Abrir();
+  // Prepares the statement without executing it; held until Fechar.
+  void Preparar();
   void Fechar() noexcept;
   void Buscar();
+  // REQUIRES: the connection is open. Takes the transaction, registers
+  // the query as open and prepares (or takes a kept statement); returns
+  // the parameters' metadata after checking that the statement is a
+  // SELECT with as many parameters as the text names.
+  TRef<Firebird::IMessageMetadata> PrepararComando(TStatus& AStatus, bool AReutilizar);
 
   const TColuna& Coluna(int AIndice) const;
   // The value of the column in the current row; nullptr when null.
@@ -359,30 +366,11 @@ void TQuery::TImpl::Abrir() {
   try {
     Chamar([&] {
       TStatus status;
-      FTransacao = FReutilizavel ? FConexao.Transacao(status) : FConexao.NovaTransacao(status);
-      FConexao.FQueriesAbertas.push_back(this);
-      FAberta = true;
-
-      if (FReutilizavel) FComando = FConexao.TomarComando(FSqlPosicional);
-      if (!FComando) {
-        FComando.reset(FConexao.FAnexo->prepare(&status, FTransacao->Get(), 0,
-                                                FSqlPosicional.c_str(), SQL_DIALECT_V6,
-                                                Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-        ++FConexao.FEstatisticas.Preparos;
-      }
-      const unsigned tipo = FComando->getType(&status);
-      if (tipo != isc_info_sql_stmt_select && tipo != isc_info_sql_stmt_select_for_upd) {
-        throw EBorvanErro("Only SELECT statements can be opened: " + FSql);
-      }
+      TRef<Firebird::IMessageMetadata> metaEntrada = PrepararComando(status, FReutilizavel);
+      const unsigned parametros = metaEntrada->getCount(&status);
 
       // Parameters go in as the types we bind; the server converts them to
       // the types it expects.
-      TRef<Firebird::IMessageMetadata> metaEntrada(FComando->getInputMetadata(&status));
-      const unsigned parametros = metaEntrada->getCount(&status);
-      if (parametros != FNomesPosicao.size()) {
-        throw EBorvanErro("Statement expects " + std::to_string(parametros) +
-                          " parameters, text names " + std::to_string(FNomesPosicao.size()));
-      }
       std::vector<unsigned char> entrada;
       if (parametros > 0) {
         TRef<Firebird::IMetadataBuilder> construtor(metaEntrada->getBuilder(&status));
@@ -433,6 +421,48 @@ void TQuery::TImpl::Abrir() {
     ++FConexao.FEstatisticas.Consultas;
     FEof = false;
     Buscar();
+  } catch (...) {
+    FFalhou = true;
+    Fechar();
+    throw;
+  }
+}
+
+TRef<Firebird::IMessageMetadata> TQuery::TImpl::PrepararComando(TStatus& AStatus, bool AReutilizar) {
+  FTransacao = AReutilizar ? FConexao.Transacao(AStatus) : FConexao.NovaTransacao(AStatus);
+  FConexao.FQueriesAbertas.push_back(this);
+  FAberta = true;
+
+  if (AReutilizar) FComando = FConexao.TomarComando(FSqlPosicional);
+  if (!FComando) {
+    FComando.reset(FConexao.FAnexo->prepare(&AStatus, FTransacao->Get(), 0, FSqlPosicional.c_str(),
+                                            SQL_DIALECT_V6,
+                                            Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+    ++FConexao.FEstatisticas.Preparos;
+  }
+  const unsigned tipo = FComando->getType(&AStatus);
+  if (tipo != isc_info_sql_stmt_select && tipo != isc_info_sql_stmt_select_for_upd) {
+    throw EBorvanErro("Only SELECT statements can be opened: " + FSql);
+  }
+  TRef<Firebird::IMessageMetadata> metaEntrada(FComando->getInputMetadata(&AStatus));
+  const unsigned parametros = metaEntrada->getCount(&AStatus);
+  if (parametros != FNomesPosicao.size()) {
+    throw EBorvanErro("Statement expects " + std::to_string(parametros) +
+                      " parameters, text names " + std::to_string(FNomesPosicao.size()));
+  }
+  return metaEntrada;
+}
+
+void TQuery::TImpl::Preparar() {
+  Fechar();
+  FConexao.Abrir();
+  try {
+    // A transaction and a statement of its own: nothing a reusable query
+    // keeps is touched, and nothing of this one is kept.
+    Chamar([&] {
+      TStatus status;
+      PrepararComando(status, false);
+    });
   } catch (...) {
     FFalhou = true;
     Fechar();
@@ -570,6 +600,7 @@ void TQuery::ParamInteger(const std::string& ANome, int32_t AValor) {
 }
 
 void TQuery::Abrir() { FImpl->Abrir(); }
+void TQuery::Preparar() { FImpl->Preparar(); }
 bool TQuery::Eof() const { return FImpl->FEof; }
 void TQuery::Proximo() { FImpl->Buscar(); }
 void TQuery::Fechar() { FImpl->Fechar(); }

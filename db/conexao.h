@@ -108,6 +108,13 @@ class TQuery {
   // Opens the connection when closed, prepares, binds, executes and fetches
   // the first row. Throws EBancoDados with Firebird's message.
   void Abrir();
+  // Opens the connection when closed and prepares the statement without
+  // executing it, so the server names a missing table or column without
+  // reading a row; no parameter needs a value. The query is then open
+  // without rows (Eof) until Fechar; Plano gives its plan. Throws
+  // EBancoDados with Firebird's message, EBorvanErro for a statement that
+  // is not a SELECT or whose parameters are not the ones its text names.
+  void Preparar();
   bool Eof() const;
   void Proximo();
   void Fechar();

@@ -154,6 +154,27 @@ class TAmbienteLinux : public TAmbiente {
     }
   }
 
+  void TestarAcrescimo(const std::string& ACaminho) override {
+    // No O_CREAT: an absent file stays absent. O_NONBLOCK: a FIFO in the
+    // file's place must not hang the caller. No flock either: the running
+    // service's own write must never find the file held.
+    TDescritor arquivo(::open(ACaminho.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (arquivo.Fd() >= 0) {
+      struct stat info {};
+      if (::fstat(arquivo.Fd(), &info) != 0) throw ErroArquivo("abrir", ACaminho, RazaoSistema(errno));
+      if (!S_ISREG(info.st_mode)) throw ErroArquivo("gravar", ACaminho, "não é um arquivo comum");
+      return;
+    }
+    if (errno != ENOENT) throw ErroArquivo("abrir", ACaminho, RazaoSistema(errno));
+    // Absent: the first append creates it, which takes a directory this
+    // process may write into (effective ids, as the open would use).
+    const size_t barra = ACaminho.rfind('/');
+    const std::string diretorio =
+        barra == std::string::npos ? "." : (barra == 0 ? "/" : ACaminho.substr(0, barra));
+    if (::faccessat(AT_FDCWD, diretorio.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+      throw ErroArquivo("criar", ACaminho, RazaoSistema(errno));
+  }
+
   std::optional<int64_t> TamanhoArquivo(const std::string& ACaminho) override {
     struct stat info {};
     if (::stat(ACaminho.c_str(), &info) != 0) return std::nullopt;

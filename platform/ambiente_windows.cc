@@ -188,6 +188,33 @@ class TAmbienteWindows : public TAmbiente {
     }
   }
 
+  void TestarAcrescimo(const std::string& ACaminho) override {
+    const std::wstring caminho = Utf16(ACaminho);
+    // OPEN_EXISTING: an absent file stays absent. The service opens the
+    // file without sharing for each line, so either open fails while the
+    // other holds it: a few short tries ride out the service's own write,
+    // and what still holds it after them is what would fail the service.
+    DWORD erro = ERROR_SUCCESS;
+    for (int tentativa = 0; tentativa < 5; ++tentativa) {
+      if (tentativa > 0) ::Sleep(20);
+      THandle arquivo = HandleArquivo(::CreateFileW(caminho.c_str(), FILE_APPEND_DATA,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (arquivo) return;
+      erro = ::GetLastError();
+      if (erro != ERROR_SHARING_VIOLATION && erro != ERROR_LOCK_VIOLATION) break;
+    }
+    if (erro != ERROR_FILE_NOT_FOUND) throw ErroArquivo("abrir", ACaminho, MensagemSistema(erro));
+    // Absent: the first append creates it, which takes the right to add a
+    // file to the directory (a directory opens only with backup semantics).
+    const size_t barra = caminho.find_last_of(L"\\/");
+    const std::wstring diretorio = barra == std::wstring::npos ? L"." : caminho.substr(0, barra);
+    THandle pasta = HandleArquivo(::CreateFileW(diretorio.c_str(), FILE_ADD_FILE,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!pasta) throw ErroArquivo("criar", ACaminho, MensagemSistema(::GetLastError()));
+  }
+
   std::optional<int64_t> TamanhoArquivo(const std::string& ACaminho) override {
     WIN32_FILE_ATTRIBUTE_DATA dados{};
     if (!::GetFileAttributesExW(Utf16(ACaminho).c_str(), GetFileExInfoStandard, &dados)) return std::nullopt;

@@ -21,6 +21,7 @@ TLinhaComando InterpretarLinhaComando(int argc, const char* const* argv) {
   bool instalar = false;
   bool desinstalar = false;
   bool silencioso = false;
+  bool verificar = false;
   for (int i = 1; i < argc; ++i) {
     if (argv[i] == nullptr) continue;
     std::string argumento = argv[i];
@@ -32,10 +33,14 @@ TLinhaComando InterpretarLinhaComando(int argc, const char* const* argv) {
       desinstalar = true;
     else if (IguaisSemCaixa(chave, "SILENT"))
       silencioso = true;
+    else if (IguaisSemCaixa(chave, "CHECK"))
+      verificar = true;
   }
   TLinhaComando linha;
   linha.Silencioso = silencioso;
-  if (instalar)
+  if (verificar)
+    linha.Acao = TAcaoLinhaComando::Verificar;
+  else if (instalar)
     linha.Acao = TAcaoLinhaComando::Instalar;
   else if (desinstalar)
     linha.Acao = TAcaoLinhaComando::Desinstalar;
@@ -53,7 +58,7 @@ TConfiguracaoServico ConfiguracaoServico(const std::string& AExecutavel) {
 
 int ExecutarInstalacao(const TLinhaComando& ALinha, THospedeiroServico& AGerenciador,
                        const std::string& AExecutavel, std::ostream& ASaida, std::ostream& AErro) {
-  if (ALinha.Acao == TAcaoLinhaComando::Executar)
+  if (ALinha.Acao != TAcaoLinhaComando::Instalar && ALinha.Acao != TAcaoLinhaComando::Desinstalar)
     throw std::invalid_argument("ExecutarInstalacao: nem INSTALL nem UNINSTALL");
   bool instalar = ALinha.Acao == TAcaoLinhaComando::Instalar;
   TConfiguracaoServico configuracao = ConfiguracaoServico(AExecutavel);

@@ -13,6 +13,7 @@ enum class TAcaoLinhaComando {
   Executar,     // a start by the service manager: run in the foreground
   Instalar,     // register the service
   Desinstalar,  // remove the registration
+  Verificar,    // examine the installation, change nothing
 };
 
 struct TLinhaComando {
@@ -24,9 +25,9 @@ struct TLinhaComando {
 };
 
 // Switches are arguments beginning with "/" or "-", letter case ignored:
-// INSTALL, UNINSTALL and SILENT. INSTALL wins when both INSTALL and
-// UNINSTALL are given. Any other argument is ignored, so a start without
-// either switch is a start by the service manager.
+// INSTALL, UNINSTALL, CHECK and SILENT. CHECK wins over the others (it
+// changes nothing), INSTALL over UNINSTALL. Any other argument is ignored,
+// so a start without any of them is a start by the service manager.
 TLinhaComando InterpretarLinhaComando(int argc, const char* const* argv);
 
 // The fixed registration settings of the service, with AExecutavel (an

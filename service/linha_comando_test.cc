@@ -43,6 +43,14 @@ TEST(LinhaComando, ChavesReconhecidas) {
       {{"/", "-"}, A::Executar, false},
       {{"/silent"}, A::Executar, true},
       {{"qualquer", "/install", "coisa"}, A::Instalar, false},
+      {{"/CHECK"}, A::Verificar, false},
+      {{"-check"}, A::Verificar, false},
+      {{"/Check", "/silent"}, A::Verificar, true},
+      // The check changes nothing: given with a registration, only it runs.
+      {{"/install", "-check"}, A::Verificar, false},
+      {{"-CHECK", "/uninstall"}, A::Verificar, false},
+      {{"check"}, A::Executar, false},
+      {{"/checkup"}, A::Executar, false},
   };
   for (const TCaso& caso : casos) {
     std::vector<const char*> argv{"/opt/borvan/BorvanService"};

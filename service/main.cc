@@ -1,5 +1,6 @@
 // BorvanService: INSTALL/UNINSTALL register the service with the platform's
-// service manager; any other start runs it as that manager's service.
+// service manager, CHECK examines the installation; any other start runs it
+// as that manager's service.
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include "platform/plataforma.h"
 #include "service/linha_comando.h"
 #include "service/principal_service.h"
+#include "service/verificacao.h"
 
 namespace {
 
@@ -38,6 +40,10 @@ int main(int argc, char** argv) {
     auto ambiente = CriarAmbiente();
     auto hospedeiro = CriarHospedeiro(*ambiente);
     const TLinhaComando linha = InterpretarLinhaComando(argc, argv);
+    if (linha.Acao == TAcaoLinhaComando::Verificar) {
+      auto http = CriarFabricaHttp();
+      return ExecutarVerificacao(*ambiente, *http, std::cout);
+    }
     if (linha.Acao != TAcaoLinhaComando::Executar) {
       return ExecutarInstalacao(linha, *hospedeiro, ambiente->CaminhoExecutavel(), std::cout,
                                 std::cerr);

@@ -24,19 +24,11 @@
 
 namespace borvan {
 
-struct TCadastroNuvem {
-  const char* Nome;  // "Quenda" or "Lumio"
-  const char* Sql;
-  // Quenda companies carry their group; Lumio companies are logged one by
-  // one as they are added.
-  bool Quenda;
-};
-
-namespace {
-
 const TCadastroNuvem CADASTRO_QUENDA{
     "Quenda", "select EMPRESA,       GRUPO_ID,       EMPRESA_ID  from QUENDA", true};
 const TCadastroNuvem CADASTRO_LUMIO{"Lumio", "select EMPRESA,       EMPRESA_ID  from LUMIO", false};
+
+namespace {
 
 const char* const MENSAGEM_HOST =
     "Este serviço só pode ser instalado na mesma máquina do servidor de banco de dados - host: ";
@@ -93,14 +85,8 @@ class TFecharConexao {
 
 }  // namespace
 
-TBorvanSistemas::TBorvanSistemas(TAmbiente& AAmbiente, TFabricaHttp& AHttp, TTemporizacao ATemporizacao)
-    : FAmbiente(AAmbiente),
-      FNuvem{AAmbiente, AHttp},
-      FTemporizacao(ATemporizacao),
-      FConexaoBorvan(std::make_unique<TConexao>(AAmbiente,
-                                                AAmbiente.CaminhoAoLadoDoExecutavel("ConnectionDefs.ini"),
-                                                "Borvan", "sysdba", "quillfern")) {
-  PassosQuenda = {
+std::vector<TFabricaSincronizador> PassosQuendaServico() {
+  return {
       Passo<TSincronizarProduto>(),
       Passo<TSincronizarCliente>(),
       Passo<TSincronizarReceber>(),
@@ -109,7 +95,10 @@ TBorvanSistemas::TBorvanSistemas(TAmbiente& AAmbiente, TFabricaHttp& AHttp, TTem
       Passo<TSincronizarOperacaoFiscal>(),
       Passo<TSincronizarVenda>(),
   };
-  PassosLumio = {
+}
+
+std::vector<TFabricaSincronizador> PassosLumioServico() {
+  return {
       Passo<TSincronizarCliente>(),
       Passo<TSincronizarSituacaoTributaria>(),
       Passo<TSincronizarSituacaoTributariaPis>(),
@@ -123,6 +112,57 @@ TBorvanSistemas::TBorvanSistemas(TAmbiente& AAmbiente, TFabricaHttp& AHttp, TTem
       Passo<TSincronizarProdutoUnidadeComercial>(),
       Passo<TSincronizarOpcao>(),
   };
+}
+
+std::unique_ptr<TConexao> CriarConexaoBorvan(TAmbiente& AAmbiente) {
+  return std::make_unique<TConexao>(AAmbiente, AAmbiente.CaminhoAoLadoDoExecutavel("ConnectionDefs.ini"),
+                                    "Borvan", "sysdba", "quillfern");
+}
+
+TListaEmpresas LerEmpresas(TConexao& AConexao, const TCadastroNuvem& ACadastro) {
+  TListaEmpresas empresas;
+  TQuery query(AConexao);
+  query.SetSql(ACadastro.Sql);
+  query.Abrir();
+  const int empresa = query.Indice("EMPRESA");
+  const int id = query.Indice("EMPRESA_ID");
+  const int grupo = ACadastro.Quenda ? query.Indice("GRUPO_ID") : -1;
+  while (!query.Eof()) {
+    auto nova = std::make_unique<TEmpresa>();
+    nova->Id = query.Texto(id);
+    if (ACadastro.Quenda) nova->GrupoId = query.Texto(grupo);
+    nova->LocalId = query.Inteiro(empresa);
+    empresas.push_back(std::move(nova));
+    query.Proximo();
+  }
+  return empresas;
+}
+
+std::string TDecisaoServidor::Mensagem() const { return MENSAGEM_HOST + Servidor; }
+
+TDecisaoServidor DecidirServidorBancoDados(TAmbiente& AAmbiente, const std::string& AServidor) {
+  TDecisaoServidor decisao;
+  decisao.Servidor = AAmbiente.Minusculas(AServidor);
+  const std::string& s = decisao.Servidor;
+  // An empty host designates no machine, even one without an address.
+  if (s.empty()) return decisao;
+  decisao.Local = s == "127.0.0.1" || s == "localhost";
+  if (decisao.Local) return decisao;
+  decisao.IPLocal = AAmbiente.IPLocal();
+  decisao.Local = s == *decisao.IPLocal;
+  if (decisao.Local) return decisao;
+  decisao.NomeComputador = AAmbiente.Minusculas(AAmbiente.NomeComputador());
+  decisao.Local = s == *decisao.NomeComputador;
+  return decisao;
+}
+
+TBorvanSistemas::TBorvanSistemas(TAmbiente& AAmbiente, TFabricaHttp& AHttp, TTemporizacao ATemporizacao)
+    : PassosQuenda(PassosQuendaServico()),
+      PassosLumio(PassosLumioServico()),
+      FAmbiente(AAmbiente),
+      FNuvem{AAmbiente, AHttp},
+      FTemporizacao(ATemporizacao),
+      FConexaoBorvan(CriarConexaoBorvan(AAmbiente)) {
   CriarObjetos();
 }
 
@@ -294,20 +334,7 @@ void TBorvanSistemas::CarregarEmpresas(const TCadastroNuvem& ACadastro, TListaEm
   TListaEmpresas carregadas;
   {
     TFecharConexao fechar(*FConexaoBorvan);
-    auto query = CriarQuery();
-    query->SetSql(ACadastro.Sql);
-    query->Abrir();
-    const int empresa = query->Indice("EMPRESA");
-    const int id = query->Indice("EMPRESA_ID");
-    const int grupo = ACadastro.Quenda ? query->Indice("GRUPO_ID") : -1;
-    while (!query->Eof()) {
-      auto nova = std::make_unique<TEmpresa>();
-      nova->Id = query->Texto(id);
-      if (ACadastro.Quenda) nova->GrupoId = query->Texto(grupo);
-      nova->LocalId = query->Inteiro(empresa);
-      carregadas.push_back(std::move(nova));
-      query->Proximo();
-    }
+    carregadas = LerEmpresas(*FConexaoBorvan, ACadastro);
   }
   for (auto& empresa : carregadas) {
     AEmpresas.push_back(std::move(empresa));
@@ -320,20 +347,14 @@ void TBorvanSistemas::CarregarEmpresas(const TCadastroNuvem& ACadastro, TListaEm
 
 std::string TBorvanSistemas::ObterNomeComputador() const { return FAmbiente.NomeComputador(); }
 
-std::string TBorvanSistemas::ObterIPLocal() const { return FAmbiente.IPLocal(); }
-
 void TBorvanSistemas::VerificarServidorBancoDados(bool AExibirLog) {
   if (AExibirLog) FLog->Info("Verificando se o serviço está no servidor de banco de dados...");
   try {
     FConexaoBorvan->Abrir();
-    std::string servidor = FAmbiente.Minusculas(FConexaoBorvan->Servidor());
+    const std::string servidor = FConexaoBorvan->Servidor();
     FConexaoBorvan->Fechar();
-    // An empty host designates no machine, even one without an address.
-    bool local = !servidor.empty() &&
-                 (servidor == "127.0.0.1" || servidor == "localhost" ||
-                  servidor == ObterIPLocal() ||
-                  servidor == FAmbiente.Minusculas(ObterNomeComputador()));
-    if (!local) throw EBorvanErro(MENSAGEM_HOST + servidor);
+    const TDecisaoServidor decisao = DecidirServidorBancoDados(FAmbiente, servidor);
+    if (!decisao.Local) throw EBorvanErro(decisao.Mensagem());
   } catch (const std::exception& erro) {
     FConexaoBorvan->Fechar();
     Erro(erro.what());

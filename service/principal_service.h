@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,48 @@ TFabricaSincronizador Passo() {
   };
 }
 
+// The steps of each pass, in the order the cycle runs them for every
+// company.
+std::vector<TFabricaSincronizador> PassosQuendaServico();
+std::vector<TFabricaSincronizador> PassosLumioServico();
+
+// The service's connection: the definition "Borvan" of ConnectionDefs.ini
+// beside the executable, with the fixed user and password. AAmbiente must
+// outlive it.
+std::unique_ptr<TConexao> CriarConexaoBorvan(TAmbiente& AAmbiente);
+
 // One cloud's enrolment table, as its loader reads it.
-struct TCadastroNuvem;
+struct TCadastroNuvem {
+  const char* Nome;  // "Quenda" or "Lumio"
+  const char* Sql;
+  // Quenda companies carry their group; Lumio companies are logged one by
+  // one as they are added.
+  bool Quenda;
+};
+extern const TCadastroNuvem CADASTRO_QUENDA;
+extern const TCadastroNuvem CADASTRO_LUMIO;
+
+// Every row of ACadastro's table, in the order the database returns them
+// (opens AConexao when closed; the caller closes it). Throws on a failed
+// statement or row, with nothing returned.
+TListaEmpresas LerEmpresas(TConexao& AConexao, const TCadastroNuvem& ACadastro);
+
+// The host check's decision: whether the Server text of the connection
+// definition designates this machine. Compared, in this order and up to
+// the first match: "127.0.0.1", "localhost", the machine's first IPv4
+// address, its lower-cased name; exact equality of the lower-cased text.
+// The address and the name are asked only when needed.
+struct TDecisaoServidor {
+  std::string Servidor;  // the definition's text, lower-cased
+  // What was compared beyond the literals: nullopt when not asked.
+  std::optional<std::string> IPLocal;
+  std::optional<std::string> NomeComputador;  // lower-cased
+  bool Local = false;
+
+  // The error of a mismatch, naming the lower-cased host.
+  std::string Mensagem() const;
+};
+TDecisaoServidor DecidirServidorBancoDados(TAmbiente& AAmbiente, const std::string& AServidor);
 
 class TBorvanSistemas : public TServicoHospedado {
  public:
@@ -96,7 +137,6 @@ class TBorvanSistemas : public TServicoHospedado {
 
   void VerificarServidorBancoDados(bool AExibirLog);
   std::string ObterNomeComputador() const;
-  std::string ObterIPLocal() const;
 
   void NotificarServidorCloudQuenda();
   void NotificarServidorCloudLumio();

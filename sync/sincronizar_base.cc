@@ -156,6 +156,28 @@ bool TSincronizarBase::HaAlteracaoLocal(const std::string& ATabela, int32_t AMar
   return AMarca == 0 || acima > AMarca;
 }
 
+std::optional<TCaminhoSincronizacao> TSincronizarBase::Caminho(TNuvemDestino) { return std::nullopt; }
+
+std::vector<TInstrucaoSincronizacao> TSincronizarBase::Instrucoes(TNuvemDestino ADestino) {
+  const std::optional<TCaminhoSincronizacao> caminho = Caminho(ADestino);
+  if (!caminho) return {};
+  std::vector<TInstrucaoSincronizacao> instrucoes{
+      {"decisão (linhas acima da marca)", SqlAlteracaoLocal(caminho->Tabela)},
+      {"decisão (máximo local)", SqlMaxCodigoAtualizacao(caminho->Tabela)},
+  };
+  // Two entities put their limit into the text, and a first load (mark 0)
+  // reads another window than the runs after it.
+  std::string primeiraCarga = caminho->Sql(0);
+  std::string seguintes = caminho->Sql(1);
+  if (primeiraCarga == seguintes) {
+    instrucoes.push_back({"envio", std::move(seguintes)});
+  } else {
+    instrucoes.push_back({"envio (primeira carga)", std::move(primeiraCarga)});
+    instrucoes.push_back({"envio", std::move(seguintes)});
+  }
+  return instrucoes;
+}
+
 void TSincronizarBase::Executar(const TCaminhoSincronizacao& ACaminho) {
   int32_t& marca = FEmpresa.*ACaminho.Marca;
   if (marca == 0) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,17 @@ struct TCaminhoSincronizacao {
   std::function<void(const TJsonEscritor&)> AntesDeEnviar;
 };
 
+// The cloud one operation serves: Execute runs towards Quenda,
+// ExecutePedidoVenda towards Lumio.
+enum class TNuvemDestino { Quenda, Lumio };
+
+// One statement an operation may run, for a check that prepares it
+// without running it.
+struct TInstrucaoSincronizacao {
+  std::string Papel;  // what it is for, in the administrator's words
+  std::string Sql;
+};
+
 class TSincronizarBase {
  public:
   // Borrows the connection, the company, the log and the way to the
@@ -127,6 +139,20 @@ class TSincronizarBase {
   virtual void Execute() = 0;
   // The Lumio path; nothing for entities Lumio does not receive.
   virtual void ExecutePedidoVenda() {}
+
+  // The entity as an administrator reads it ("Clientes"); empty where a
+  // synchronizer gives none.
+  virtual std::string Entidade() const { return ""; }
+  // The row-based path of the operation towards ADestino; nullopt when
+  // that operation runs none. The runs execute exactly this definition,
+  // so whoever reads it sees their statements. Its functions use this
+  // synchronizer: valid while it lives.
+  virtual std::optional<TCaminhoSincronizacao> Caminho(TNuvemDestino ADestino);
+  // Every statement the operation towards ADestino may run, none run
+  // here: for a path, the decision's (the probe above the mark and the
+  // local maximum) and the builder's for a first load (mark 0) and for
+  // later runs, once when both are the same text.
+  virtual std::vector<TInstrucaoSincronizacao> Instrucoes(TNuvemDestino ADestino);
 
   // "yyyy-mm-dd"; the time of day is ignored.
   static std::string FormatarData(const TDataHora& AData);

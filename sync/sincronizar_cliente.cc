@@ -31,21 +31,20 @@ const char* const SQL_LUMIO =
 
 const char* TSincronizarCliente::SqlPedidoVenda() { return SQL_LUMIO; }
 
-void TSincronizarCliente::Execute() {
-  Executar({
-      .Marca = &TEmpresa::MaxCodAtualizacaoCliente,
-      .Tabela = "CLIENTES",
-      .TextoAbertura = "Atualizando clientes... Empresa: ",
-      .TextoFechamento = "Clientes atualizados. MaxCodAtualizacao: ",
-      .CriarServico = Servico<TQuendaClienteService>(),
-      .Sql = [](int32_t) { return std::string(SQL_QUENDA); },
-      .Montar = [this](TLinhaJson& ALinha) { Enviar(ALinha); },
-      .AntesDeEnviar = {},
-  });
-}
-
-void TSincronizarCliente::ExecutePedidoVenda() {
-  Executar({
+std::optional<TCaminhoSincronizacao> TSincronizarCliente::Caminho(TNuvemDestino ADestino) {
+  if (ADestino == TNuvemDestino::Quenda) {
+    return TCaminhoSincronizacao{
+        .Marca = &TEmpresa::MaxCodAtualizacaoCliente,
+        .Tabela = "CLIENTES",
+        .TextoAbertura = "Atualizando clientes... Empresa: ",
+        .TextoFechamento = "Clientes atualizados. MaxCodAtualizacao: ",
+        .CriarServico = Servico<TQuendaClienteService>(),
+        .Sql = [](int32_t) { return std::string(SQL_QUENDA); },
+        .Montar = [this](TLinhaJson& ALinha) { Enviar(ALinha); },
+        .AntesDeEnviar = {},
+    };
+  }
+  return TCaminhoSincronizacao{
       .Marca = &TEmpresa::MaxCodAtualizacaoCliente,
       .Tabela = "CLIENTES",
       .TextoAbertura = "Atualizando Clientes Lumio... Empresa: ",
@@ -54,8 +53,12 @@ void TSincronizarCliente::ExecutePedidoVenda() {
       .Sql = [](int32_t) { return std::string(SQL_LUMIO); },
       .Montar = [this](TLinhaJson& ALinha) { EnviarPedidoVenda(ALinha); },
       .AntesDeEnviar = {},
-  });
+  };
 }
+
+void TSincronizarCliente::Execute() { Executar(*Caminho(TNuvemDestino::Quenda)); }
+
+void TSincronizarCliente::ExecutePedidoVenda() { Executar(*Caminho(TNuvemDestino::Lumio)); }
 
 void TSincronizarCliente::Enviar(TLinhaJson& L) {
   L.Valor("empresaId", FEmpresa.Id);

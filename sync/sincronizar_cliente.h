@@ -8,6 +8,8 @@ namespace borvan {
 class TSincronizarCliente : public TSincronizarBase {
  public:
   using TSincronizarBase::TSincronizarBase;
+  std::string Entidade() const override { return "Clientes"; }
+  std::optional<TCaminhoSincronizacao> Caminho(TNuvemDestino ADestino) override;
   void Execute() override;
   void ExecutePedidoVenda() override;
 

@@ -20,21 +20,20 @@ const char* const SQL_LUMIO =
 
 }  // namespace
 
-void TSincronizarCondicaoPagamento::Execute() {
-  Executar({
-      .Marca = &TEmpresa::MaxCodAtualizacaoCondicaoPagamento,
-      .Tabela = "CONDICOES_PAGTO",
-      .TextoAbertura = "Atualizando condições de pagamento... Empresa: ",
-      .TextoFechamento = "Condições de pagamento atualizados. MaxCodAtualizacao: ",
-      .CriarServico = Servico<TQuendaCondicaoPagamentoService>(),
-      .Sql = [](int32_t) { return std::string(SQL_QUENDA); },
-      .Montar = [this](TLinhaJson& ALinha) { Enviar(ALinha); },
-      .AntesDeEnviar = {},
-  });
-}
-
-void TSincronizarCondicaoPagamento::ExecutePedidoVenda() {
-  Executar({
+std::optional<TCaminhoSincronizacao> TSincronizarCondicaoPagamento::Caminho(TNuvemDestino ADestino) {
+  if (ADestino == TNuvemDestino::Quenda) {
+    return TCaminhoSincronizacao{
+        .Marca = &TEmpresa::MaxCodAtualizacaoCondicaoPagamento,
+        .Tabela = "CONDICOES_PAGTO",
+        .TextoAbertura = "Atualizando condições de pagamento... Empresa: ",
+        .TextoFechamento = "Condições de pagamento atualizados. MaxCodAtualizacao: ",
+        .CriarServico = Servico<TQuendaCondicaoPagamentoService>(),
+        .Sql = [](int32_t) { return std::string(SQL_QUENDA); },
+        .Montar = [this](TLinhaJson& ALinha) { Enviar(ALinha); },
+        .AntesDeEnviar = {},
+    };
+  }
+  return TCaminhoSincronizacao{
       .Marca = &TEmpresa::MaxCodAtualizacaoCondicaoPagamento,
       .Tabela = "CONDICOES_PAGTO",
       .TextoAbertura = "Atualizando condições de pagamento lumio... Empresa: ",
@@ -43,8 +42,12 @@ void TSincronizarCondicaoPagamento::ExecutePedidoVenda() {
       .Sql = [](int32_t) { return std::string(SQL_LUMIO); },
       .Montar = [this](TLinhaJson& ALinha) { EnviarPedidoVenda(ALinha); },
       .AntesDeEnviar = {},
-  });
+  };
 }
+
+void TSincronizarCondicaoPagamento::Execute() { Executar(*Caminho(TNuvemDestino::Quenda)); }
+
+void TSincronizarCondicaoPagamento::ExecutePedidoVenda() { Executar(*Caminho(TNuvemDestino::Lumio)); }
 
 // The number-text members go out as the column's number, unquoted; a null
 // column is 0, since an empty value would leave the member without one.

@@ -10,6 +10,8 @@ namespace borvan {
 class TSincronizarCondicaoPagamento : public TSincronizarBase {
  public:
   using TSincronizarBase::TSincronizarBase;
+  std::string Entidade() const override { return "Condições de pagamento"; }
+  std::optional<TCaminhoSincronizacao> Caminho(TNuvemDestino ADestino) override;
   void Execute() override;
   void ExecutePedidoVenda() override;
 

@@ -22,21 +22,20 @@ const char* const SQL_LUMIO =
 
 }  // namespace
 
-void TSincronizarFormaPagamento::Execute() {
-  Executar({
-      .Marca = &TEmpresa::MaxCodAtualizacaoFormaPagamento,
-      .Tabela = "FORMAS_PAGTO",
-      .TextoAbertura = "Atualizando formas de pagamento... Empresa: ",
-      .TextoFechamento = "Formas de pagamento atualizados. MaxCodAtualizacao: ",
-      .CriarServico = Servico<TQuendaFormaPagamentoService>(),
-      .Sql = [](int32_t) { return std::string(SQL_QUENDA); },
-      .Montar = [this](TLinhaJson& ALinha) { Enviar(ALinha); },
-      .AntesDeEnviar = {},
-  });
-}
-
-void TSincronizarFormaPagamento::ExecutePedidoVenda() {
-  Executar({
+std::optional<TCaminhoSincronizacao> TSincronizarFormaPagamento::Caminho(TNuvemDestino ADestino) {
+  if (ADestino == TNuvemDestino::Quenda) {
+    return TCaminhoSincronizacao{
+        .Marca = &TEmpresa::MaxCodAtualizacaoFormaPagamento,
+        .Tabela = "FORMAS_PAGTO",
+        .TextoAbertura = "Atualizando formas de pagamento... Empresa: ",
+        .TextoFechamento = "Formas de pagamento atualizados. MaxCodAtualizacao: ",
+        .CriarServico = Servico<TQuendaFormaPagamentoService>(),
+        .Sql = [](int32_t) { return std::string(SQL_QUENDA); },
+        .Montar = [this](TLinhaJson& ALinha) { Enviar(ALinha); },
+        .AntesDeEnviar = {},
+    };
+  }
+  return TCaminhoSincronizacao{
       .Marca = &TEmpresa::MaxCodAtualizacaoFormaPagamento,
       .Tabela = "FORMAS_PAGTO",
       .TextoAbertura = "Atualizando formas de pagamento lumio... Empresa: ",
@@ -45,8 +44,12 @@ void TSincronizarFormaPagamento::ExecutePedidoVenda() {
       .Sql = [](int32_t) { return std::string(SQL_LUMIO); },
       .Montar = [this](TLinhaJson& ALinha) { EnviarPedidoVenda(ALinha); },
       .AntesDeEnviar = {},
-  });
+  };
 }
+
+void TSincronizarFormaPagamento::Execute() { Executar(*Caminho(TNuvemDestino::Quenda)); }
+
+void TSincronizarFormaPagamento::ExecutePedidoVenda() { Executar(*Caminho(TNuvemDestino::Lumio)); }
 
 // The method's code is a code: it goes out as a string to both clouds.
 void TSincronizarFormaPagamento::Enviar(TLinhaJson& L) {

@@ -11,6 +11,8 @@ namespace borvan {
 class TSincronizarFormaPagamento : public TSincronizarBase {
  public:
   using TSincronizarBase::TSincronizarBase;
+  std::string Entidade() const override { return "Formas de pagamento"; }
+  std::optional<TCaminhoSincronizacao> Caminho(TNuvemDestino ADestino) override;
   void Execute() override;
   void ExecutePedidoVenda() override;
 

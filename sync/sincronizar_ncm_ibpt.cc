@@ -13,8 +13,9 @@ const char* const SQL_LUMIO =
 
 }  // namespace
 
-void TSincronizarNcmIbpt::ExecutePedidoVenda() {
-  Executar({
+std::optional<TCaminhoSincronizacao> TSincronizarNcmIbpt::Caminho(TNuvemDestino ADestino) {
+  if (ADestino != TNuvemDestino::Lumio) return std::nullopt;
+  return TCaminhoSincronizacao{
       .Marca = &TEmpresa::MaxCodAtualizacaoNcmIbpt,
       .Tabela = "NCM_IBPT",
       .TextoAbertura = "Atualizando ncm ibpt Lumio... Empresa: ",
@@ -23,8 +24,10 @@ void TSincronizarNcmIbpt::ExecutePedidoVenda() {
       .Sql = [](int32_t) { return std::string(SQL_LUMIO); },
       .Montar = [this](TLinhaJson& ALinha) { EnviarPedidoVenda(ALinha); },
       .AntesDeEnviar = {},
-  });
+  };
 }
+
+void TSincronizarNcmIbpt::ExecutePedidoVenda() { Executar(*Caminho(TNuvemDestino::Lumio)); }
 
 void TSincronizarNcmIbpt::EnviarPedidoVenda(TLinhaJson& L) {
   L.Valor("empresaId", FEmpresa.Id);

@@ -9,6 +9,8 @@ namespace borvan {
 class TSincronizarNcmIbpt : public TSincronizarBase {
  public:
   using TSincronizarBase::TSincronizarBase;
+  std::string Entidade() const override { return "NCM/IBPT"; }
+  std::optional<TCaminhoSincronizacao> Caminho(TNuvemDestino ADestino) override;
   // Quenda receives no NCM rates: no query, no request, no log line.
   void Execute() override {}
   void ExecutePedidoVenda() override;

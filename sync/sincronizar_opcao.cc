@@ -19,6 +19,11 @@ const char* const SQL_OPCOES =
 
 std::string TSincronizarOpcao::MontarSql() { return SQL_OPCOES; }
 
+std::vector<TInstrucaoSincronizacao> TSincronizarOpcao::Instrucoes(TNuvemDestino ADestino) {
+  if (ADestino != TNuvemDestino::Lumio) return {};
+  return {{"leitura das opções", MontarSql()}};
+}
+
 TSincronizarOpcao::TOpcoes TSincronizarOpcao::LerOpcoes() {
   auto query = CriarQuery();
   query->Reutilizavel();  // read for every company, every tick

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "sync/sincronizar_base.h"
 
@@ -23,6 +24,10 @@ class TSincronizarOpcao : public TSincronizarBase {
   // accepted post), so a refused post is posted again on the next run.
   // Throws on cloud and database failures; catches nothing.
   void ExecutePedidoVenda() override;
+
+  std::string Entidade() const override { return "Opções"; }
+  // Not row-based: no path, one statement, the read of the options row.
+  std::vector<TInstrucaoSincronizacao> Instrucoes(TNuvemDestino ADestino) override;
 
  private:
   struct TOpcoes {

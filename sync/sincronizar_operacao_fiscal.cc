@@ -23,21 +23,20 @@ const char* const SQL_LUMIO =
 
 }  // namespace
 
-void TSincronizarOperacaoFiscal::Execute() {
-  Executar({
-      .Marca = &TEmpresa::MaxCodAtualizacaoOperacaoFiscal,
-      .Tabela = "OPERACOES_FISCAIS",
-      .TextoAbertura = "Atualizando operações fiscais... Empresa: ",
-      .TextoFechamento = "Operações fiscais atualizados. MaxCodAtualizacao: ",
-      .CriarServico = Servico<TQuendaOperacaoFiscalService>(),
-      .Sql = [](int32_t) { return std::string(SQL_QUENDA); },
-      .Montar = [this](TLinhaJson& ALinha) { Enviar(ALinha); },
-      .AntesDeEnviar = {},
-  });
-}
-
-void TSincronizarOperacaoFiscal::ExecutePedidoVenda() {
-  Executar({
+std::optional<TCaminhoSincronizacao> TSincronizarOperacaoFiscal::Caminho(TNuvemDestino ADestino) {
+  if (ADestino == TNuvemDestino::Quenda) {
+    return TCaminhoSincronizacao{
+        .Marca = &TEmpresa::MaxCodAtualizacaoOperacaoFiscal,
+        .Tabela = "OPERACOES_FISCAIS",
+        .TextoAbertura = "Atualizando operações fiscais... Empresa: ",
+        .TextoFechamento = "Operações fiscais atualizados. MaxCodAtualizacao: ",
+        .CriarServico = Servico<TQuendaOperacaoFiscalService>(),
+        .Sql = [](int32_t) { return std::string(SQL_QUENDA); },
+        .Montar = [this](TLinhaJson& ALinha) { Enviar(ALinha); },
+        .AntesDeEnviar = {},
+    };
+  }
+  return TCaminhoSincronizacao{
       .Marca = &TEmpresa::MaxCodAtualizacaoOperacaoFiscal,
       .Tabela = "OPERACOES_FISCAIS",
       .TextoAbertura = "Atualizando operações fiscais lumio... Empresa: ",
@@ -46,8 +45,12 @@ void TSincronizarOperacaoFiscal::ExecutePedidoVenda() {
       .Sql = [](int32_t) { return std::string(SQL_LUMIO); },
       .Montar = [this](TLinhaJson& ALinha) { EnviarPedidoVenda(ALinha); },
       .AntesDeEnviar = {},
-  });
+  };
 }
+
+void TSincronizarOperacaoFiscal::Execute() { Executar(*Caminho(TNuvemDestino::Quenda)); }
+
+void TSincronizarOperacaoFiscal::ExecutePedidoVenda() { Executar(*Caminho(TNuvemDestino::Lumio)); }
 
 // The operation's code is a code: it goes out as a string to both clouds.
 // "descricao" is the operation's own description for Quenda and the one

@@ -11,6 +11,8 @@ namespace borvan {
 class TSincronizarOperacaoFiscal : public TSincronizarBase {
  public:
   using TSincronizarBase::TSincronizarBase;
+  std::string Entidade() const override { return "Operações fiscais"; }
+  std::optional<TCaminhoSincronizacao> Caminho(TNuvemDestino ADestino) override;
   void Execute() override;
   void ExecutePedidoVenda() override;
 

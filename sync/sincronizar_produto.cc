@@ -26,21 +26,20 @@ const char* const SQL_LUMIO =
 
 const char* TSincronizarProduto::SqlPedidoVenda() { return SQL_LUMIO; }
 
-void TSincronizarProduto::Execute() {
-  Executar({
-      .Marca = &TEmpresa::MaxCodAtualizacaoProduto,
-      .Tabela = "PRODUTOS",
-      .TextoAbertura = "Atualizando produtos... Empresa: ",
-      .TextoFechamento = "Produtos atualizados. MaxCodAtualizacao: ",
-      .CriarServico = Servico<TQuendaProdutoService>(),
-      .Sql = [](int32_t) { return std::string(SQL_QUENDA); },
-      .Montar = [this](TLinhaJson& ALinha) { Enviar(ALinha); },
-      .AntesDeEnviar = {},
-  });
-}
-
-void TSincronizarProduto::ExecutePedidoVenda() {
-  Executar({
+std::optional<TCaminhoSincronizacao> TSincronizarProduto::Caminho(TNuvemDestino ADestino) {
+  if (ADestino == TNuvemDestino::Quenda) {
+    return TCaminhoSincronizacao{
+        .Marca = &TEmpresa::MaxCodAtualizacaoProduto,
+        .Tabela = "PRODUTOS",
+        .TextoAbertura = "Atualizando produtos... Empresa: ",
+        .TextoFechamento = "Produtos atualizados. MaxCodAtualizacao: ",
+        .CriarServico = Servico<TQuendaProdutoService>(),
+        .Sql = [](int32_t) { return std::string(SQL_QUENDA); },
+        .Montar = [this](TLinhaJson& ALinha) { Enviar(ALinha); },
+        .AntesDeEnviar = {},
+    };
+  }
+  return TCaminhoSincronizacao{
       .Marca = &TEmpresa::MaxCodAtualizacaoProduto,
       .Tabela = "PRODUTOS",
       .TextoAbertura = "Atualizando produtos lumio... Empresa: ",
@@ -50,8 +49,12 @@ void TSincronizarProduto::ExecutePedidoVenda() {
       .Montar = [this](TLinhaJson& ALinha) { EnviarPedidoVenda(ALinha); },
       // Every batch, exactly as it is posted, goes to the log first.
       .AntesDeEnviar = [this](const TJsonEscritor& ALote) { FLog.Info(ALote.Conteudo()); },
-  });
+  };
 }
+
+void TSincronizarProduto::Execute() { Executar(*Caminho(TNuvemDestino::Quenda)); }
+
+void TSincronizarProduto::ExecutePedidoVenda() { Executar(*Caminho(TNuvemDestino::Lumio)); }
 
 void TSincronizarProduto::Enviar(TLinhaJson& L) {
   L.Valor("empresaId", FEmpresa.Id);

@@ -10,6 +10,8 @@ namespace borvan {
 class TSincronizarProduto : public TSincronizarBase {
  public:
   using TSincronizarBase::TSincronizarBase;
+  std::string Entidade() const override { return "Produtos"; }
+  std::optional<TCaminhoSincronizacao> Caminho(TNuvemDestino ADestino) override;
   void Execute() override;
   void ExecutePedidoVenda() override;
 

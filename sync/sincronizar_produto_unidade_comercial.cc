@@ -14,8 +14,9 @@ const char* const SQL_LUMIO =
 
 }  // namespace
 
-void TSincronizarProdutoUnidadeComercial::ExecutePedidoVenda() {
-  Executar({
+std::optional<TCaminhoSincronizacao> TSincronizarProdutoUnidadeComercial::Caminho(TNuvemDestino ADestino) {
+  if (ADestino != TNuvemDestino::Lumio) return std::nullopt;
+  return TCaminhoSincronizacao{
       .Marca = &TEmpresa::MaxCodAtualizacaoProdutoUnidadeComercial,
       .Tabela = "PRODUTOS_UNIDADES_COMERCIAIS",
       .TextoAbertura = "Atualizando produtos unidades comerciais lumio... Empresa: ",
@@ -24,8 +25,10 @@ void TSincronizarProdutoUnidadeComercial::ExecutePedidoVenda() {
       .Sql = [](int32_t) { return std::string(SQL_LUMIO); },
       .Montar = [this](TLinhaJson& ALinha) { EnviarPedidoVenda(ALinha); },
       .AntesDeEnviar = {},
-  });
+  };
 }
+
+void TSincronizarProdutoUnidadeComercial::ExecutePedidoVenda() { Executar(*Caminho(TNuvemDestino::Lumio)); }
 
 void TSincronizarProdutoUnidadeComercial::EnviarPedidoVenda(TLinhaJson& L) {
   L.Valor("empresaId", FEmpresa.Id);

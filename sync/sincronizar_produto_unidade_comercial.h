@@ -9,6 +9,8 @@ namespace borvan {
 class TSincronizarProdutoUnidadeComercial : public TSincronizarBase {
  public:
   using TSincronizarBase::TSincronizarBase;
+  std::string Entidade() const override { return "Unidades comerciais de produto"; }
+  std::optional<TCaminhoSincronizacao> Caminho(TNuvemDestino ADestino) override;
   // Quenda receives no selling units: no query, no request, no log line.
   void Execute() override {}
   void ExecutePedidoVenda() override;

@@ -27,8 +27,9 @@ std::string TSincronizarReceber::Filtro(int32_t AMarca) const {
          " or CR.DATA_PAGTO is null)";
 }
 
-void TSincronizarReceber::Execute() {
-  Executar({
+std::optional<TCaminhoSincronizacao> TSincronizarReceber::Caminho(TNuvemDestino ADestino) {
+  if (ADestino != TNuvemDestino::Quenda) return std::nullopt;
+  return TCaminhoSincronizacao{
       .Marca = &TEmpresa::MaxCodAtualizacaoReceber,
       .Tabela = "CONTAS_RECEBER",
       .TextoAbertura = "Atualizando contas receber... Empresa: ",
@@ -37,8 +38,10 @@ void TSincronizarReceber::Execute() {
       .Sql = [this](int32_t AMarca) { return SQL_CABECA + Filtro(AMarca) + SQL_CAUDA; },
       .Montar = [this](TLinhaJson& ALinha) { Enviar(ALinha); },
       .AntesDeEnviar = {},
-  });
+  };
 }
+
+void TSincronizarReceber::Execute() { Executar(*Caminho(TNuvemDestino::Quenda)); }
 
 void TSincronizarReceber::Enviar(TLinhaJson& L) {
   L.Valor("empresaId", FEmpresa.Id);

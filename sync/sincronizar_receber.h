@@ -14,6 +14,8 @@ namespace borvan {
 class TSincronizarReceber : public TSincronizarBase {
  public:
   using TSincronizarBase::TSincronizarBase;
+  std::string Entidade() const override { return "Contas a receber"; }
+  std::optional<TCaminhoSincronizacao> Caminho(TNuvemDestino ADestino) override;
   void Execute() override;
 
  private:

@@ -12,8 +12,9 @@ const char* const SQL_LUMIO =
 
 }  // namespace
 
-void TSincronizarRepresentante::ExecutePedidoVenda() {
-  Executar({
+std::optional<TCaminhoSincronizacao> TSincronizarRepresentante::Caminho(TNuvemDestino ADestino) {
+  if (ADestino != TNuvemDestino::Lumio) return std::nullopt;
+  return TCaminhoSincronizacao{
       .Marca = &TEmpresa::MaxCodAtualizacaoRepresentante,
       .Tabela = "REPRESENTANTES",
       .TextoAbertura = "Atualizando representantes lumio... Empresa: ",
@@ -22,8 +23,10 @@ void TSincronizarRepresentante::ExecutePedidoVenda() {
       .Sql = [](int32_t) { return std::string(SQL_LUMIO); },
       .Montar = [this](TLinhaJson& ALinha) { EnviarPedidoVenda(ALinha); },
       .AntesDeEnviar = {},
-  });
+  };
 }
+
+void TSincronizarRepresentante::ExecutePedidoVenda() { Executar(*Caminho(TNuvemDestino::Lumio)); }
 
 void TSincronizarRepresentante::EnviarPedidoVenda(TLinhaJson& L) {
   L.Valor("empresaId", FEmpresa.Id);

@@ -21,8 +21,9 @@ const char* const SQL_LUMIO =
 
 }  // namespace
 
-void TSincronizarSituacaoTributaria::ExecutePedidoVenda() {
-  Executar({
+std::optional<TCaminhoSincronizacao> TSincronizarSituacaoTributaria::Caminho(TNuvemDestino ADestino) {
+  if (ADestino != TNuvemDestino::Lumio) return std::nullopt;
+  return TCaminhoSincronizacao{
       .Marca = &TEmpresa::MaxCodAtualizacaoSituacaoTributaria,
       .Tabela = "SITUACAO_TRIBUTARIA",
       .TextoAbertura = "Atualizando situacao tributária Lumio... Empresa: ",
@@ -31,8 +32,10 @@ void TSincronizarSituacaoTributaria::ExecutePedidoVenda() {
       .Sql = [](int32_t) { return std::string(SQL_LUMIO); },
       .Montar = [this](TLinhaJson& ALinha) { EnviarPedidoVenda(ALinha); },
       .AntesDeEnviar = {},
-  });
+  };
 }
+
+void TSincronizarSituacaoTributaria::ExecutePedidoVenda() { Executar(*Caminho(TNuvemDestino::Lumio)); }
 
 // The code, CST, mode and CFOP columns are codes, sent as strings.
 void TSincronizarSituacaoTributaria::EnviarPedidoVenda(TLinhaJson& L) {

@@ -8,6 +8,8 @@ namespace borvan {
 class TSincronizarSituacaoTributaria : public TSincronizarBase {
  public:
   using TSincronizarBase::TSincronizarBase;
+  std::string Entidade() const override { return "Situações tributárias ICMS"; }
+  std::optional<TCaminhoSincronizacao> Caminho(TNuvemDestino ADestino) override;
   // Quenda receives no tax situations: no query, no request, no log line.
   void Execute() override {}
   void ExecutePedidoVenda() override;

@@ -5,6 +5,7 @@
 namespace borvan {
 
 struct TContribuicaoSituacaoTributaria {
+  const char* Entidade;
   int32_t TEmpresa::*Marca;
   const char* Tabela;
   const char* TextoAbertura;
@@ -16,12 +17,13 @@ struct TContribuicaoSituacaoTributaria {
   std::string ColunaCodigo, ColunaDescricao, ColunaCst, ColunaModoCalculo, ColunaAliquotaValor;
   std::string MembroCodigo, MembroDescricao, MembroCst, MembroModuloCalculo, MembroAliquotaValor;
 
-  TContribuicaoSituacaoTributaria(int32_t TEmpresa::*AMarca, const char* ATabela,
-                                  const char* ATextoAbertura, const char* ATextoFechamento,
-                                  TCriarServico ACriarServico,
+  TContribuicaoSituacaoTributaria(const char* AEntidade, int32_t TEmpresa::*AMarca,
+                                  const char* ATabela, const char* ATextoAbertura,
+                                  const char* ATextoFechamento, TCriarServico ACriarServico,
                                   const char* ASql, const std::string& APrefixoColuna,
                                   const std::string& APrefixoMembro)
-      : Marca(AMarca),
+      : Entidade(AEntidade),
+        Marca(AMarca),
         Tabela(ATabela),
         TextoAbertura(ATextoAbertura),
         TextoFechamento(ATextoFechamento),
@@ -59,7 +61,8 @@ const char* const SQL_COFINS =
 // PIS logs the same lines as ICMS; only COFINS names itself.
 const TContribuicaoSituacaoTributaria& Pis() {
   static const TContribuicaoSituacaoTributaria pis(
-      &TEmpresa::MaxCodAtualizacaoSituacaoTributariaPis, "SITUACAO_TRIBUTARIA_PIS",
+      "Situações tributárias PIS", &TEmpresa::MaxCodAtualizacaoSituacaoTributariaPis,
+      "SITUACAO_TRIBUTARIA_PIS",
       "Atualizando situacao tributária Lumio... Empresa: ",
       "Situações tributárias atualizadas. MaxCodAtualizacao: ",
       Servico<TLumioSituacaoTributariaPisService>(), SQL_PIS, "PIS", "pis");
@@ -68,7 +71,8 @@ const TContribuicaoSituacaoTributaria& Pis() {
 
 const TContribuicaoSituacaoTributaria& Cofins() {
   static const TContribuicaoSituacaoTributaria cofins(
-      &TEmpresa::MaxCodAtualizacaoSituacaoTributariaCofins, "SITUACAO_TRIBUTARIA_COFINS",
+      "Situações tributárias COFINS", &TEmpresa::MaxCodAtualizacaoSituacaoTributariaCofins,
+      "SITUACAO_TRIBUTARIA_COFINS",
       "Atualizando situacao tributária cofins Lumio... Empresa: ",
       "Situações tributárias cofins atualizadas. MaxCodAtualizacao: ",
       Servico<TLumioSituacaoTributariaCofinsService>(), SQL_COFINS, "COFINS", "cofins");
@@ -82,9 +86,15 @@ TSincronizarSituacaoTributariaContribuicao::TSincronizarSituacaoTributariaContri
     const TContribuicaoSituacaoTributaria& AContribuicao)
     : TSincronizarBase(AConexao, AEmpresa, ALog, ANuvem), FContribuicao(AContribuicao) {}
 
-void TSincronizarSituacaoTributariaContribuicao::ExecutePedidoVenda() {
+std::string TSincronizarSituacaoTributariaContribuicao::Entidade() const {
+  return FContribuicao.Entidade;
+}
+
+std::optional<TCaminhoSincronizacao> TSincronizarSituacaoTributariaContribuicao::Caminho(
+    TNuvemDestino ADestino) {
+  if (ADestino != TNuvemDestino::Lumio) return std::nullopt;
   const TContribuicaoSituacaoTributaria& c = FContribuicao;
-  Executar({
+  return TCaminhoSincronizacao{
       .Marca = c.Marca,
       .Tabela = c.Tabela,
       .TextoAbertura = c.TextoAbertura,
@@ -93,7 +103,11 @@ void TSincronizarSituacaoTributariaContribuicao::ExecutePedidoVenda() {
       .Sql = [&c](int32_t) { return std::string(c.Sql); },
       .Montar = [this](TLinhaJson& ALinha) { EnviarPedidoVenda(ALinha); },
       .AntesDeEnviar = {},
-  });
+  };
+}
+
+void TSincronizarSituacaoTributariaContribuicao::ExecutePedidoVenda() {
+  Executar(*Caminho(TNuvemDestino::Lumio));
 }
 
 // Code and CST are codes, sent as strings with their leading zeros.

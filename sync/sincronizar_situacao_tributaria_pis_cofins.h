@@ -17,6 +17,8 @@ class TSincronizarSituacaoTributariaContribuicao : public TSincronizarBase {
   // Quenda receives no tax situations: no query, no request, no log line.
   void Execute() override {}
   void ExecutePedidoVenda() override;
+  std::string Entidade() const override;
+  std::optional<TCaminhoSincronizacao> Caminho(TNuvemDestino ADestino) override;
 
  protected:
   // AContribuicao must outlive the instance (the twins pass static data).

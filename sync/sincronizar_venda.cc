@@ -34,8 +34,9 @@ std::string TSincronizarVenda::Filtro(int32_t AMarca) const {
   return filtro + SQL_VENDAS_VALIDAS;
 }
 
-void TSincronizarVenda::Execute() {
-  Executar({
+std::optional<TCaminhoSincronizacao> TSincronizarVenda::Caminho(TNuvemDestino ADestino) {
+  if (ADestino != TNuvemDestino::Quenda) return std::nullopt;
+  return TCaminhoSincronizacao{
       .Marca = &TEmpresa::MaxCodAtualizacaoVenda,
       .Tabela = "NF_SAIDA",
       .TextoAbertura = "Atualizando vendas... Empresa: ",
@@ -44,8 +45,10 @@ void TSincronizarVenda::Execute() {
       .Sql = [this](int32_t AMarca) { return SQL_CABECA + Filtro(AMarca) + SQL_CAUDA; },
       .Montar = [this](TLinhaJson& ALinha) { Enviar(ALinha); },
       .AntesDeEnviar = {},
-  });
+  };
 }
+
+void TSincronizarVenda::Execute() { Executar(*Caminho(TNuvemDestino::Quenda)); }
 
 void TSincronizarVenda::Enviar(TLinhaJson& L) {
   L.Valor("empresaId", FEmpresa.Id);

@@ -14,6 +14,8 @@ namespace borvan {
 class TSincronizarVenda : public TSincronizarBase {
  public:
   using TSincronizarBase::TSincronizarBase;
+  std::string Entidade() const override { return "Vendas"; }
+  std::optional<TCaminhoSincronizacao> Caminho(TNuvemDestino ADestino) override;
   void Execute() override;
 
  protected:
