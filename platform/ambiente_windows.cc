@@ -54,6 +54,35 @@ std::string NomeClienteSessaoRemota() {
   return nome;
 }
 
+// ERROR_SUCCESS when this process's token is granted AAcesso to the file
+// or directory ACaminho by its security descriptor; the error otherwise.
+DWORD VerificarAcesso(const std::wstring& ACaminho, DWORD AAcesso) {
+  const SECURITY_INFORMATION partes =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD tamanho = 0;
+  ::GetFileSecurityW(ACaminho.c_str(), partes, nullptr, 0, &tamanho);
+  if (tamanho == 0) return ::GetLastError();
+  std::vector<unsigned char> descritor(tamanho);
+  if (!::GetFileSecurityW(ACaminho.c_str(), partes, descritor.data(), tamanho, &tamanho)) return ::GetLastError();
+  HANDLE bruto = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &bruto)) return ::GetLastError();
+  const THandle processo(bruto);
+  // AccessCheck wants an impersonation token.
+  if (!::DuplicateToken(processo.Valor(), SecurityImpersonation, &bruto)) return ::GetLastError();
+  const THandle token(bruto);
+  GENERIC_MAPPING mapa{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+  DWORD desejado = AAcesso;
+  ::MapGenericMask(&desejado, &mapa);
+  PRIVILEGE_SET privilegios{};
+  DWORD tamanhoPrivilegios = sizeof privilegios;
+  DWORD concedido = 0;
+  BOOL permitido = FALSE;
+  if (!::AccessCheck(descritor.data(), token.Valor(), desejado, &mapa, &privilegios, &tamanhoPrivilegios,
+                     &concedido, &permitido))
+    return ::GetLastError();
+  return permitido ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 class TAmbienteWindows : public TAmbiente {
  public:
   std::string CaminhoExecutavel() override {
@@ -190,29 +219,27 @@ class TAmbienteWindows : public TAmbiente {
 
   void TestarAcrescimo(const std::string& ACaminho) override {
     const std::wstring caminho = Utf16(ACaminho);
-    // OPEN_EXISTING: an absent file stays absent. The service opens the
-    // file without sharing for each line, so either open fails while the
-    // other holds it: a few short tries ride out the service's own write,
-    // and what still holds it after them is what would fail the service.
-    DWORD erro = ERROR_SUCCESS;
-    for (int tentativa = 0; tentativa < 5; ++tentativa) {
-      if (tentativa > 0) ::Sleep(20);
-      THandle arquivo = HandleArquivo(::CreateFileW(caminho.c_str(), FILE_APPEND_DATA,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (arquivo) return;
-      erro = ::GetLastError();
-      if (erro != ERROR_SHARING_VIOLATION && erro != ERROR_LOCK_VIOLATION) break;
+    // Never a data handle on the log, not even for an instant: the running
+    // service opens it without sharing for each line, and would fail that
+    // line. What may be done to it is read from its security descriptor.
+    const DWORD atributos = ::GetFileAttributesW(caminho.c_str());
+    if (atributos != INVALID_FILE_ATTRIBUTES) {
+      if ((atributos & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        throw ErroArquivo("abrir", ACaminho, MensagemSistema(ERROR_ACCESS_DENIED));
+      if ((atributos & FILE_ATTRIBUTE_READONLY) != 0)
+        throw ErroArquivo("abrir", ACaminho, MensagemSistema(ERROR_ACCESS_DENIED));
+      const DWORD erro = VerificarAcesso(caminho, FILE_APPEND_DATA);
+      if (erro != ERROR_SUCCESS) throw ErroArquivo("abrir", ACaminho, MensagemSistema(erro));
+      return;
     }
-    if (erro != ERROR_FILE_NOT_FOUND) throw ErroArquivo("abrir", ACaminho, MensagemSistema(erro));
+    const DWORD ausente = ::GetLastError();
+    if (ausente != ERROR_FILE_NOT_FOUND) throw ErroArquivo("abrir", ACaminho, MensagemSistema(ausente));
     // Absent: the first append creates it, which takes the right to add a
-    // file to the directory (a directory opens only with backup semantics).
+    // file to the directory.
     const size_t barra = caminho.find_last_of(L"\\/");
     const std::wstring diretorio = barra == std::wstring::npos ? L"." : caminho.substr(0, barra);
-    THandle pasta = HandleArquivo(::CreateFileW(diretorio.c_str(), FILE_ADD_FILE,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!pasta) throw ErroArquivo("criar", ACaminho, MensagemSistema(::GetLastError()));
+    const DWORD erro = VerificarAcesso(diretorio, FILE_ADD_FILE);
+    if (erro != ERROR_SUCCESS) throw ErroArquivo("criar", ACaminho, MensagemSistema(erro));
   }
 
   std::optional<int64_t> TamanhoArquivo(const std::string& ACaminho) override {
