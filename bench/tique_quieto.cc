@@ -1,7 +1,5 @@
 #include "bench/tique_quieto.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
