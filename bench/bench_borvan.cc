@@ -1,6 +1,7 @@
-// The first-load and quiet-cycle benchmark. The parent serves the stand-in
-// clouds and runs every measured path in a child process of its own, so
-// that CPU time and peak resident memory belong to that path alone:
+// The benchmark of the first load and of the quiet tick. The parent
+// serves the stand-in clouds and runs every measured first-load path in a
+// child process of its own, so that CPU time and peak resident memory
+// belong to that path alone:
 //   a  the Lumio statement through our db layer, every column read, no JSON;
 //   b  the real synchronizer with the stand-in clouds answering in memory;
 //   c  the real synchronizer through libcurl to the parent's Lumio stand-in
@@ -9,8 +10,8 @@
 // The stand-ins answer by script, without reading the bodies, and keep
 // only counters, so their memory stays flat however many rows go through.
 // The paths of one repetition run one after the other on the same data.
-// The quiet cycle runs in this process: enrolments of k companies, marks
-// learned on a first cycle, then whole cycles with nothing to send.
+// The quiet tick runs in this process (tique_quieto.h): on the same
+// databases, before and after side by side, and with 1 to 200 companies.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,9 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -32,12 +31,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/comum.h"
+#include "bench/tique_quieto.h"
 #include "db/conexao.h"
 #include "platform/plataforma.h"
-#include "sync/empresa.h"
-#include "service/principal_service.h"
 #include "support/log.h"
-#include "support/utilidades.h"
+#include "sync/empresa.h"
 #include "sync/sincronizar_cliente.h"
 #include "sync/sincronizar_produto.h"
 #include "tools/nuvem_local/http_nuvem.h"
@@ -76,33 +75,6 @@ const std::vector<TLeitura>& LeiturasProdutos() {
   return leituras;
 }
 
-TAmbiente& AmbienteReal() {
-  static const auto real = CriarAmbiente();
-  return *real;
-}
-
-// The child's environment: the work directory stands for the executable's.
-class TAmbienteBench : public TAmbienteWrapper {
- public:
-  explicit TAmbienteBench(std::string ADiretorio)
-      : TAmbienteWrapper(AmbienteReal()), FDiretorio(std::move(ADiretorio)) {}
-  std::string DiretorioExecutavel() override { return FDiretorio; }
-  std::string CaminhoExecutavel() override { return FDiretorio + "/BorvanService"; }
-
- private:
-  std::string FDiretorio;
-};
-
-// Every post is accepted at once, unread. A mark query answers AMarca, the
-// options digest query ACodigoMd5.
-void ResponderSemLer(TNuvemLocal& ANuvem, const std::string& AMarca, const std::string& ACodigoMd5) {
-  ANuvem.RespondaCom([AMarca, ACodigoMd5](const std::string& AMetodo, const std::string& ARecurso,
-                                          const std::string&) -> TRespostaNuvem {
-    if (AMetodo != "GET") return {200, ""};
-    return {200, ARecurso.find("/maxCodAtualizacao/") != std::string::npos ? AMarca : ACodigoMd5};
-  });
-}
-
 // Both stand-in clouds on free loopback ports, answering without reading.
 struct TNuvensBench {
   TNuvensBench() {
@@ -122,21 +94,6 @@ struct TNuvensBench {
 };
 
 std::string UrlBase(int APorta) { return "http://127.0.0.1:" + std::to_string(APorta) + "/api/"; }
-
-void GravarArquivo(const std::string& ACaminho, const std::string& ATexto) {
-  std::ofstream arquivo(ACaminho, std::ios::binary | std::ios::trunc);
-  arquivo << ATexto;
-  if (!arquivo) throw std::runtime_error("cannot write " + ACaminho);
-}
-
-// A work directory with the connection definition and the developer marker.
-void PrepararDiretorio(const std::string& ADiretorio, const std::string& ABanco) {
-  mkdir(ADiretorio.c_str(), 0755);
-  GravarArquivo(ADiretorio + "/ConnectionDefs.ini",
-                "[Borvan]\nDriverID=FB\nServer=localhost\nDatabase=" + ABanco + "\nCharacterSet=UTF8\n");
-  GravarArquivo(ADiretorio + "/Eh.Programador", "");
-  unlink((ADiretorio + "/BorvanService.log").c_str());
-}
 
 // ---- child side -------------------------------------------------------------
 
@@ -208,37 +165,6 @@ struct TMedida {
   std::string Saida;
 };
 
-// User + system seconds of the Firebird server processes.
-double CpuServidorFirebird() {
-  double total = 0;
-  DIR* dir = opendir("/proc");
-  if (dir == nullptr) return 0;
-  const double tique = static_cast<double>(sysconf(_SC_CLK_TCK));
-  while (dirent* item = readdir(dir)) {
-    if (item->d_name[0] < '0' || item->d_name[0] > '9') continue;
-    const std::string base = std::string("/proc/") + item->d_name;
-    std::ifstream comm(base + "/comm");
-    std::string nome;
-    std::getline(comm, nome);
-    if (nome != "firebird" && nome != "fbserver" && nome != "fb_smp_server") continue;
-    std::ifstream stat(base + "/stat");
-    std::string linha;
-    std::getline(stat, linha);
-    const size_t fim = linha.rfind(')');
-    if (fim == std::string::npos) continue;
-    std::istringstream campos(linha.substr(fim + 2));
-    std::string campo;
-    unsigned long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && campos >> campo; ++i) {
-      if (i == 14) utime = std::stoul(campo);
-      if (i == 15) stime = std::stoul(campo);
-    }
-    total += static_cast<double>(utime + stime) / tique;
-  }
-  closedir(dir);
-  return total;
-}
-
 // Runs AArgumentos[0] with its output captured (or thrown away) and stdin
 // from AEntrada; returns what it cost.
 TMedida Medir(const std::vector<std::string>& AArgumentos, const std::string& AEntrada = "",
@@ -298,10 +224,13 @@ std::string SqlLiteral(std::string ASql) {
 
 struct TOpcoes {
   std::map<long, std::string> Cargas;  // N -> database path
-  std::string BancoCiclo;
+  bool CargaInicial = true;            // off: only the quiet tick of each N
+  std::string BancoEmpresas;           // the database of 1 to 200 companies
+  std::vector<int> Empresas = {1, 2, 5, 10, 20, 50, 100, 200};
   std::string Isql = "/usr/bin/isql-fb";
   std::string Trabalho = "/tmp/borvan-bench";
   int Repeticoes = 1;
+  int Tiques = 7;
 };
 
 struct TLinhaTabela {
@@ -355,8 +284,8 @@ void CargaInicial(const TOpcoes& AOpcoes, const std::string& AExecutavel, TNuven
   }
 
   std::printf("\nPrimeira carga Lumio (mediana de %d repetição(ões) por caminho)\n", AOpcoes.Repeticoes);
-  std::printf("%-9s %-9s %-3s %12s %10s %9s %11s %9s\n", "N", "entidade", "c.", "linhas/s", "parede s",
-              "CPU s", "CPU serv. s", "pico MiB");
+  std::printf("%-9s %-9s %-3s %9s %12s %10s %9s %11s %9s\n", "N", "entidade", "c.", "linhas", "linhas/s",
+              "parede s", "CPU s", "CPU serv. s", "pico MiB");
   std::map<std::string, double> mediana;  // "N entity path" -> wall
   std::map<std::string, long> pico;
   for (const auto& [n, banco] : AOpcoes.Cargas) {
@@ -374,8 +303,9 @@ void CargaInicial(const TOpcoes& AOpcoes, const std::string& AExecutavel, TNuven
         const std::string chave = std::to_string(n) + " " + entidade + " " + caminho;
         mediana[chave] = m.Parede;
         pico[chave] = m.PicoKiB;
-        std::printf("%-9ld %-9s %-3c %12.0f %10.2f %9.2f %11.2f %9.1f\n", n, entidade.c_str(), caminho,
-                    static_cast<double>(linhas) / m.Parede, m.Parede, m.Cpu, m.CpuServidor,
+        std::printf("%-9ld %-9s %-3c %9llu %12.0f %10.2f %9.2f %11.2f %9.1f\n", n, entidade.c_str(), caminho,
+                    static_cast<unsigned long long>(linhas), static_cast<double>(linhas) / m.Parede, m.Parede,
+                    m.Cpu, m.CpuServidor,
                     static_cast<double>(m.PicoKiB) / 1024.0);
       }
     }
@@ -406,69 +336,30 @@ void CargaInicial(const TOpcoes& AOpcoes, const std::string& AExecutavel, TNuven
   }
 }
 
-// Enrols companies 1..k in both clouds of the cycle database.
-void Inscrever(const TOpcoes& AOpcoes, int AQuantidade) {
-  const std::string sql = AOpcoes.Trabalho + "/inscrever.sql";
-  GravarArquivo(sql,
-                "delete from QUENDA; delete from LUMIO;\n"
-                "insert into QUENDA (EMPRESA, GRUPO_ID, EMPRESA_ID) select EMPRESA, 'grupo-1', "
-                "'quenda-' || EMPRESA from EMPRESAS where EMPRESA <= " +
-                    std::to_string(AQuantidade) +
-                    ";\n"
-                    "insert into LUMIO (EMPRESA, EMPRESA_ID) select EMPRESA, 'lumio-' || EMPRESA from "
-                    "EMPRESAS where EMPRESA <= " +
-                    std::to_string(AQuantidade) + ";\ncommit;\n");
-  Medir({AOpcoes.Isql, "-q", "-bail", "-ch", "UTF8", "-user", "sysdba", "-password", "quillfern",
-         "localhost:" + AOpcoes.BancoCiclo, "-i", sql});
+// The machine is shared: its load, said beside the figures.
+std::string CargaDaMaquina() {
+  double carga[3] = {0, 0, 0};
+  if (getloadavg(carga, 3) != 3) return "carga desconhecida";
+  char texto[96];
+  std::snprintf(texto, sizeof texto, "carga média %.2f %.2f %.2f (1, 5, 15 min)", carga[0], carga[1], carga[2]);
+  return texto;
 }
 
-void CicloQuieto(const TOpcoes& AOpcoes, TNuvensBench& ANuvens) {
-  const std::string dir = AOpcoes.Trabalho + "/ciclo";
-  PrepararDiretorio(dir, AOpcoes.BancoCiclo);
-  // Marks the clouds already hold, and the options digest they have.
-  for (TNuvemLocal* nuvem : {&ANuvens.Quenda, &ANuvens.Lumio})
-    ResponderSemLer(*nuvem, "2000000000", CalcularMd5("1|01|15"));
-  constexpr int CICLOS = 7;
-  std::printf("\nCiclo sem mudanças (mediana de %d ciclos depois do primeiro)\n", CICLOS);
-  std::printf("%-9s %10s %13s %10s %10s %12s\n", "empresas", "parede ms", "ms/empresa", "consultas",
-              "conexões", "requisições");
-  for (const int empresas : {1, 2, 5, 10, 20}) {
-    Inscrever(AOpcoes, empresas);
-    TAmbienteBench ambiente(dir);
-    const auto curl = CriarFabricaHttp();
-    TFabricaHttpDesvio http(*curl);
-    http.Desviar(TNuvem::Quenda, UrlBase(ANuvens.PortaQuenda));
-    http.Desviar(TNuvem::Lumio, UrlBase(ANuvens.PortaLumio));
-    TBorvanSistemas servico(ambiente, http);
-    servico.IniciarServico();
-    servico.Timer1Timer();  // learns every mark
-    std::vector<double> paredes;
-    uint64_t consultas = 0, conexoes = 0, requisicoes = 0;
-    for (int c = 0; c < CICLOS; ++c) {
-      ANuvens.Quenda.ZerarContagem();
-      ANuvens.Lumio.ZerarContagem();
-      const TEstatisticasConexao antes = servico.ConexaoBorvan().Estatisticas();
-      const auto inicio = Relogio::now();
-      servico.Timer1Timer();
-      paredes.push_back(std::chrono::duration<double, std::milli>(Relogio::now() - inicio).count());
-      const TEstatisticasConexao depois = servico.ConexaoBorvan().Estatisticas();
-      consultas = std::max(consultas, depois.Consultas - antes.Consultas);
-      conexoes = std::max(conexoes, depois.Conexoes - antes.Conexoes);
-      requisicoes =
-          std::max(requisicoes, ANuvens.Quenda.Contagem().Requisicoes + ANuvens.Lumio.Contagem().Requisicoes);
-    }
-    std::sort(paredes.begin(), paredes.end());
-    const double parede = paredes[paredes.size() / 2];
-    std::printf("%-9d %10.1f %13.2f %10llu %10llu %12llu\n", empresas, parede, parede / empresas,
-                static_cast<unsigned long long>(consultas), static_cast<unsigned long long>(conexoes),
-                static_cast<unsigned long long>(requisicoes));
-  }
+[[noreturn]] void Uso();
+
+std::vector<int> ListaEmpresas(const std::string& ATexto) {
+  std::vector<int> valores;
+  std::stringstream fluxo(ATexto);
+  for (std::string item; std::getline(fluxo, item, ',');) valores.push_back(std::stoi(item));
+  if (valores.empty() || *std::min_element(valores.begin(), valores.end()) < 1) Uso();
+  return valores;
 }
 
 [[noreturn]] void Uso() {
   std::fprintf(stderr,
-               "uso: bench_borvan [--carga N=CAMINHO]... [--ciclo CAMINHO] [--isql ISQL] "
-               "[--repeticoes R] [--trabalho DIR]\n"
+               "uso: bench_borvan [--banco N=CAMINHO]... [--sem-carga] [--empresas-banco CAMINHO]\n"
+               "                  [--empresas 1,2,5,...] [--tiques T] [--repeticoes R] [--isql ISQL]\n"
+               "                  [--trabalho DIR]\n"
                "     bench_borvan --servir\n"
                "     bench_borvan --filho a|b|c clientes|produtos DIR [PORTA_LUMIO]\n");
   std::exit(2);
@@ -506,25 +397,33 @@ int Principal(int argc, char** argv) {
   TOpcoes opcoes;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--sem-carga") {
+      opcoes.CargaInicial = false;
+      continue;
+    }
     if (i + 1 >= argc) Uso();
     const std::string valor = argv[++i];
-    if (arg == "--carga") {
+    if (arg == "--banco") {
       const size_t igual = valor.find('=');
       if (igual == std::string::npos) Uso();
       opcoes.Cargas[std::stol(valor.substr(0, igual))] = valor.substr(igual + 1);
-    } else if (arg == "--ciclo") {
-      opcoes.BancoCiclo = valor;
+    } else if (arg == "--empresas-banco") {
+      opcoes.BancoEmpresas = valor;
+    } else if (arg == "--empresas") {
+      opcoes.Empresas = ListaEmpresas(valor);
     } else if (arg == "--isql") {
       opcoes.Isql = valor;
     } else if (arg == "--repeticoes") {
       opcoes.Repeticoes = std::max(1, std::stoi(valor));
+    } else if (arg == "--tiques") {
+      opcoes.Tiques = std::max(1, std::stoi(valor));
     } else if (arg == "--trabalho") {
       opcoes.Trabalho = valor;
     } else {
       Uso();
     }
   }
-  if (opcoes.Cargas.empty() && opcoes.BancoCiclo.empty()) Uso();
+  if (opcoes.Cargas.empty() && opcoes.BancoEmpresas.empty()) Uso();
   mkdir(opcoes.Trabalho.c_str(), 0755);
   char exe[4096];
   const ssize_t tamanho = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -533,12 +432,17 @@ int Principal(int argc, char** argv) {
 
   long nucleos = sysconf(_SC_NPROCESSORS_ONLN);
   long memoria = sysconf(_SC_PHYS_PAGES) / 1024 * sysconf(_SC_PAGESIZE) / 1024;
-  std::printf("Máquina: %ld núcleos, %ld MiB de memória\n", nucleos, memoria);
+  std::printf("Máquina: %ld núcleos, %ld MiB de memória; %s\n", nucleos, memoria, CargaDaMaquina().c_str());
   std::fflush(stdout);
 
-  TNuvensBench nuvens;
-  if (!opcoes.Cargas.empty()) CargaInicial(opcoes, executavel, nuvens);
-  if (!opcoes.BancoCiclo.empty()) CicloQuieto(opcoes, nuvens);
+  if (opcoes.CargaInicial && !opcoes.Cargas.empty()) {
+    TNuvensBench nuvens;
+    CargaInicial(opcoes, executavel, nuvens);
+  }
+  const TOpcoesTique tique{opcoes.Isql, opcoes.Trabalho, opcoes.Tiques};
+  if (!opcoes.Cargas.empty()) TiqueQuietoPorN(tique, opcoes.Cargas);
+  if (!opcoes.BancoEmpresas.empty()) TiqueQuietoPorEmpresas(tique, opcoes.BancoEmpresas, opcoes.Empresas);
+  std::printf("\nNo fim: %s\n", CargaDaMaquina().c_str());
   return 0;
 }
 

@@ -1,12 +1,15 @@
-/* Clientes, e-mails e produtos da empresa 1 para o benchmark, gerados no
-   próprio servidor. @DE@ e @ATE@ são trocados pelo script (um trecho por
-   transação). Larguras de um cadastro real: nomes com acentos, endereços,
-   documentos formatados, valores com centavos, datas dos últimos anos. */
+/* As tabelas grandes da empresa 1 para o benchmark, geradas no próprio
+   servidor: para cada i, um cliente (com e-mails), um título a receber e
+   uma nota de saída; um produto a cada cinco. @DE@ e @ATE@ são trocados
+   pelo script (um trecho por transação). Larguras de um cadastro real:
+   nomes com acentos, endereços, documentos formatados, valores com
+   centavos, datas dos últimos anos. */
 set term ^ ;
 execute block as
   declare i integer = @DE@;
   declare nome varchar(60);
   declare fantasia varchar(60);
+  declare p integer;
 begin
   while (i <= @ATE@) do
   begin
@@ -68,31 +71,60 @@ begin
       insert into CLIENTES_EMAIL (EMPRESA, CLI_CODIGO, SEQUENCIA, EMAIL)
       values (1, :i, 2, 'financeiro' || :i || '@empresa.com.br');
 
-    insert into PRODUTOS (EMPRESA, PRO_CODIGO, PRO_DESCRICAO, UNIDADE, INATIVO, ESTOQUE_DISPONIVEL,
-                          PRECO_VENDA, DESCTO_MAXIMO, CODIGO_BARRAS, UNIDADE_TRIBUTAVEL,
-                          CODIGO_BARRAS_TRIBUTAVEL, TIPO, NCM, CEST, COMERCIALIZAVEL, ST_CODIGO,
-                          PIS_CODIGO, COFINS_CODIGO)
-    values (1, :i,
-            decode(mod(:i, 10), 0, 'Arroz Agulhinha Tipo 1 ', 1, 'Feijão Carioca ', 2, 'Óleo de Soja ',
-                   3, 'Açúcar Cristal ', 4, 'Café Torrado e Moído ', 5, 'Parafuso Sextavado Zincado ',
-                   6, 'Detergente Líquido Neutro ', 7, 'Macarrão Espaguete Nº 8 ',
-                   8, 'Leite Longa Vida Integral ', 'Farinha de Mandioca Torrada ') ||
-              decode(mod(:i / 10, 6), 0, '1 kg', 1, '5 kg', 2, '900 ml', 3, '500 g', 4, 'caixa c/ 12',
-                     'fardo c/ 6') || ' - ref. ' || :i,
-            decode(mod(:i, 4), 0, 'UN', 1, 'CX', 2, 'KG', 'PCT'),
-            iif(mod(:i, 30) = 0, 'S', 'N'),
-            mod(:i * 71, 1000000) / 100.00,
-            mod(:i * 89, 100000) / 100.00 + 0.99,
-            mod(:i, 15),
-            '789' || lpad(mod(:i * 7907, 10000000000), 10, '0'),
-            decode(mod(:i, 4), 0, 'UN', 1, 'UN', 2, 'KG', 'UN'),
-            iif(mod(:i, 3) = 0, null, '789' || lpad(mod(:i * 7919, 10000000000), 10, '0')),
-            '00',
-            iif(mod(:i, 20) = 0, null, lpad(mod(:i * 4099, 100000000), 8, '0')),
-            iif(mod(:i, 2) = 0, lpad(mod(:i * 13, 10000000), 7, '0'), null),
-            iif(mod(:i, 50) = 0, 'N', 'S'),
-            decode(mod(:i, 3), 0, '060', 1, '000', '010'),
-            '001', '001');
+    /* Títulos em três parcelas; dois em três já pagos, alguns sem
+       cliente cadastrado (o Quenda só recebe os que têm). */
+    insert into CONTAS_RECEBER (EMPRESA, LANCTO, TITULO, PARCELA, TT_CODIGO, CLI_CODIGO, EMISSAO,
+                                VALOR, VENCIMENTO, VALOR_PAGO, DATA_PAGTO, JURO_DESCTO_COBRADO, STATUS)
+    values (1, :i, (:i - 1) / 3 + 1, mod(:i - 1, 3) + 1,
+            decode(mod(:i, 4), 0, 'BOL', 1, 'DUP', 2, 'CHQ', 'CRT'),
+            iif(mod(:i, 50) = 0, null, mod(:i * 7919, @ATE@) + 1),
+            dateadd(-mod(:i / 3, 1500) day to date '2024-06-30'),
+            mod(:i * 61, 500000) / 100.00 + 10,
+            dateadd(30 * (mod(:i - 1, 3) + 1) - mod(:i / 3, 1500) day to date '2024-06-30'),
+            iif(mod(:i, 3) = 0, null, mod(:i * 61, 500000) / 100.00 + 10),
+            iif(mod(:i, 3) = 0, null, dateadd(28 * (mod(:i - 1, 3) + 1) - mod(:i / 3, 1500) day to date '2024-06-30')),
+            iif(mod(:i, 3) = 0, null, mod(:i, 700) / 100.00),
+            iif(mod(:i, 3) = 0, 0, 1));
+
+    /* Notas emitidas quase todas; algumas digitadas, canceladas ou sem
+       condição de pagamento (o Quenda não as recebe). */
+    insert into NF_SAIDA (EMPRESA, NFS, OPF_CODIGO, CP_CODIGO, CLI_CODIGO, DT_EMISSAO, TOTAL_NOTA, STATUS)
+    values (1, :i, decode(mod(:i, 5), 0, '5405', 1, '6102', '5102'),
+            iif(mod(:i, 40) = 0, null, mod(:i, 5) + 1),
+            mod(:i * 104729, @ATE@) + 1,
+            dateadd(-mod(:i / 4, 1500) day to date '2024-06-30'),
+            mod(:i * 83, 2000000) / 100.00 + 5,
+            iif(mod(:i, 97) = 0, 3, iif(mod(:i, 89) = 0, 1, 2)));
+
+    if (mod(:i, 5) = 0) then
+    begin
+      p = :i / 5;
+      insert into PRODUTOS (EMPRESA, PRO_CODIGO, PRO_DESCRICAO, UNIDADE, INATIVO, ESTOQUE_DISPONIVEL,
+                            PRECO_VENDA, DESCTO_MAXIMO, CODIGO_BARRAS, UNIDADE_TRIBUTAVEL,
+                            CODIGO_BARRAS_TRIBUTAVEL, TIPO, NCM, CEST, COMERCIALIZAVEL, ST_CODIGO,
+                            PIS_CODIGO, COFINS_CODIGO)
+      values (1, :p,
+              decode(mod(:p, 10), 0, 'Arroz Agulhinha Tipo 1 ', 1, 'Feijão Carioca ', 2, 'Óleo de Soja ',
+                     3, 'Açúcar Cristal ', 4, 'Café Torrado e Moído ', 5, 'Parafuso Sextavado Zincado ',
+                     6, 'Detergente Líquido Neutro ', 7, 'Macarrão Espaguete Nº 8 ',
+                     8, 'Leite Longa Vida Integral ', 'Farinha de Mandioca Torrada ') ||
+                decode(mod(:p / 10, 6), 0, '1 kg', 1, '5 kg', 2, '900 ml', 3, '500 g', 4, 'caixa c/ 12',
+                       'fardo c/ 6') || ' - ref. ' || :p,
+              decode(mod(:p, 4), 0, 'UN', 1, 'CX', 2, 'KG', 'PCT'),
+              iif(mod(:p, 30) = 0, 'S', 'N'),
+              mod(:p * 71, 1000000) / 100.00,
+              mod(:p * 89, 100000) / 100.00 + 0.99,
+              mod(:p, 15),
+              '789' || lpad(mod(:p * 7907, 10000000000), 10, '0'),
+              decode(mod(:p, 4), 0, 'UN', 1, 'UN', 2, 'KG', 'UN'),
+              iif(mod(:p, 3) = 0, null, '789' || lpad(mod(:p * 7919, 10000000000), 10, '0')),
+              '00',
+              iif(mod(:p, 20) = 0, null, lpad(mod(:p * 4099, 100000000), 8, '0')),
+              iif(mod(:p, 2) = 0, lpad(mod(:p * 13, 10000000), 7, '0'), null),
+              iif(mod(:p, 50) = 0, 'N', 'S'),
+              decode(mod(:p, 3), 0, '060', 1, '000', '010'),
+              '001', '001');
+    end
     i = i + 1;
   end
 end^

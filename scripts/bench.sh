@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Benchmark da primeira carga e do ciclo sem mudanças (ver README, seção
+# Benchmark da primeira carga e do tique sem mudanças (ver README, seção
 # Benchmark). Compila em build-bench, cria uma vez os bancos de teste no
 # servidor Firebird local (reaproveitados nas próximas execuções) e roda
 # o programa bench_borvan, que imprime as tabelas.
 #
-#   scripts/bench.sh [--n N]... [--repeticoes R] [--sem-ciclo] [--recriar] [--descartar]
+#   scripts/bench.sh [--n N]... [--empresas 1,2,...] [--tiques T] [--repeticoes R]
+#                    [--sem-carga] [--sem-empresas] [--recriar] [--descartar]
 #
-# Sem --n mede N = 10000, 100000 e 1000000. --descartar exclui no fim os
-# bancos que usou (para o teste rápido, que não deixa nada para trás).
+# Sem --n mede N = 10000, 100000 e 1000000; sem --empresas, 1 a 200
+# empresas. --sem-carga pula a primeira carga (o tique de cada N ainda é
+# medido); --sem-empresas pula o tique com muitas empresas. --descartar
+# exclui no fim os bancos que usou (para o teste rápido, que não deixa
+# nada para trás).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RAIZ=$(pwd)
@@ -16,22 +20,29 @@ BUILD=${BORVAN_BENCH_BUILD:-$RAIZ/build-bench}
 DIR_BANCOS=${BORVAN_BENCH_BANCOS:-/var/lib/firebird/3.0/data}
 export ISC_USER=SYSDBA
 export ISC_PASSWORD=quillfern
+# Muda quando o conteúdo gerado muda: um banco de outra versão é recriado.
+VERSAO_DADOS=2
 
 uso() {
-  echo "uso: scripts/bench.sh [--n N]... [--repeticoes R] [--sem-ciclo] [--recriar] [--descartar]" >&2
+  echo "uso: scripts/bench.sh [--n N]... [--empresas 1,2,...] [--tiques T] [--repeticoes R]" >&2
+  echo "                      [--sem-carga] [--sem-empresas] [--recriar] [--descartar]" >&2
   exit 2
 }
 
 NS=()
 ARGS=()
+EMPRESAS=1,2,5,10,20,50,100,200
 RECRIAR=0
-CICLO=1
+COM_EMPRESAS=1
 DESCARTAR=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --n) [ $# -ge 2 ] || uso; NS+=("$2"); shift 2 ;;
+    --empresas) [ $# -ge 2 ] || uso; EMPRESAS=$2; shift 2 ;;
+    --tiques) [ $# -ge 2 ] || uso; ARGS+=(--tiques "$2"); shift 2 ;;
     --repeticoes) [ $# -ge 2 ] || uso; ARGS+=(--repeticoes "$2"); shift 2 ;;
-    --sem-ciclo) CICLO=0; shift ;;
+    --sem-carga) ARGS+=(--sem-carga); shift ;;
+    --sem-empresas) COM_EMPRESAS=0; shift ;;
     --recriar) RECRIAR=1; shift ;;
     --descartar) DESCARTAR=1; shift ;;
     *) uso ;;
@@ -41,6 +52,9 @@ done
 for n in "${NS[@]}"; do
   [[ "$n" =~ ^[1-9][0-9]*$ ]] || { echo "bench: N inválido: $n" >&2; exit 2; }
 done
+[[ "$EMPRESAS" =~ ^[1-9][0-9]*(,[1-9][0-9]*)*$ ]] || { echo "bench: --empresas inválido: $EMPRESAS" >&2; exit 2; }
+MAIS_EMPRESAS=$(tr , '\n' <<<"$EMPRESAS" | sort -n | tail -1)
+[ "$MAIS_EMPRESAS" -le 32767 ] || { echo "bench: no máximo 32767 empresas" >&2; exit 2; }
 
 ISQL=$(command -v isql-fb || echo /usr/bin/isql-fb)
 [ -x "$ISQL" ] || { echo "bench: isql-fb não encontrado (rode scripts/setup-env.sh)" >&2; exit 1; }
@@ -54,10 +68,12 @@ isql() {
   fi
 }
 
-# Pronto = a carga chegou ao fim (a tabela BENCH_PRONTO é a última coisa
-# criada); um banco pela metade é recriado.
+# Pronto = a carga chegou ao fim (a tabela BENCH_PRONTO, com a versão dos
+# dados, é a última coisa criada); um banco pela metade ou de outra versão
+# é recriado.
 banco_pronto() {
-  echo "select count(*) from BENCH_PRONTO;" | "$ISQL" -q -ch UTF8 "localhost:$1" >/dev/null 2>&1
+  "$ISQL" -q -ch UTF8 "localhost:$1" <<<"select 'versao=' || VERSAO from BENCH_PRONTO;" 2>/dev/null |
+    grep -q "versao=$VERSAO_DADOS\$"
 }
 
 recriar_banco() {
@@ -67,70 +83,86 @@ recriar_banco() {
   isql "localhost:$caminho" -i "$RAIZ/sample/schema.sql"
 }
 
+# EMPRESAS e LINHAS de bench/empresas.sql.
+empresas_sql() {
+  sed -e "s/@EMPRESAS@/$2/g" -e "s/@LINHAS@/$3/g" "$RAIZ/bench/empresas.sql" | isql "localhost:$1"
+}
+
 marcar_pronto() {
   # Estatísticas dos índices em dia, como num banco em uso.
-  isql "localhost:$1" <<'SQL'
+  isql "localhost:$1" <<SQL
 set term ^ ;
 execute block as
   declare nome varchar(63);
 begin
-  for select trim(RDB$INDEX_NAME) from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0
+  for select trim(RDB\$INDEX_NAME) from RDB\$INDICES where coalesce(RDB\$SYSTEM_FLAG, 0) = 0
       into :nome do
     execute statement 'set statistics index ' || nome;
 end^
 set term ; ^
-create table BENCH_PRONTO (N integer);
+create table BENCH_PRONTO (VERSAO integer);
+insert into BENCH_PRONTO values ($VERSAO_DADOS);
 commit;
 SQL
 }
 
-banco_carga() {
+banco_n() {
   local n=$1 caminho="$DIR_BANCOS/borvan-bench-$1.fdb"
   if [ "$RECRIAR" = 0 ] && banco_pronto "$caminho"; then echo "$caminho"; return; fi
-  echo "bench: criando $caminho ($n clientes e $n produtos)..." >&2
+  echo "bench: criando $caminho ($n clientes, títulos e notas, $((n / 5)) produtos)..." >&2
+  local inicio=$SECONDS
   recriar_banco "$caminho" >&2
+  empresas_sql "$caminho" 1 0 >&2
+  isql "localhost:$caminho" <<<"insert into QUENDA values (1, 'grupo-1', 'quenda-1');
+insert into LUMIO values (1, 'lumio-1'); commit;" >&2
   # Os e-mails entram com o cliente; o gatilho que regrava o cliente a
   # cada e-mail só gastaria tempo aqui.
   isql "localhost:$caminho" <<<"alter trigger TG_ATU_CLIENTES_EMAIL inactive; commit;" >&2
   local de=1 passo=100000
   while [ "$de" -le "$n" ]; do
     local ate=$((de + passo - 1)); [ "$ate" -le "$n" ] || ate=$n
-    sed -e "s/@DE@/$de/" -e "s/@ATE@/$ate/" "$RAIZ/bench/gerar_dados.sql" |
+    sed -e "s/@DE@/$de/g" -e "s/@ATE@/$ate/g" "$RAIZ/bench/gerar_dados.sql" |
       isql "localhost:$caminho" >&2
     de=$((ate + 1))
   done
   isql "localhost:$caminho" <<<"alter trigger TG_ATU_CLIENTES_EMAIL active; commit;" >&2
   marcar_pronto "$caminho" >&2
+  echo "bench: $caminho criado em $((SECONDS - inicio)) s ($(du -m "$caminho" | cut -f1) MiB)" >&2
   echo "$caminho"
 }
 
-banco_ciclo() {
-  local caminho="$DIR_BANCOS/borvan-bench-ciclo.fdb"
+banco_empresas() {
+  local caminho="$DIR_BANCOS/borvan-bench-empresas-$MAIS_EMPRESAS.fdb"
   if [ "$RECRIAR" = 0 ] && banco_pronto "$caminho"; then echo "$caminho"; return; fi
-  echo "bench: criando $caminho (20 empresas)..." >&2
+  echo "bench: criando $caminho ($MAIS_EMPRESAS empresas)..." >&2
+  local inicio=$SECONDS
   recriar_banco "$caminho" >&2
-  isql "localhost:$caminho" -i "$RAIZ/bench/ciclo.sql" >&2
+  empresas_sql "$caminho" "$MAIS_EMPRESAS" 50 >&2
   marcar_pronto "$caminho" >&2
+  echo "bench: $caminho criado em $((SECONDS - inicio)) s" >&2
   echo "$caminho"
 }
 
 USADOS=()
-descartar() {
+TRABALHO=$(mktemp -d "${TMPDIR:-/tmp}/borvan-bench.XXXXXX")
+no_fim() {
+  rm -rf "$TRABALHO"
+  [ "$DESCARTAR" = 1 ] || return 0
   local caminho
-  for caminho in "${USADOS[@]}"; do
+  for caminho in ${USADOS[@]+"${USADOS[@]}"}; do
     echo "drop database;" | "$ISQL" -q -ch UTF8 "localhost:$caminho" >/dev/null 2>&1 || true
   done
 }
-[ "$DESCARTAR" = 0 ] || trap descartar EXIT
+trap no_fim EXIT
 
 BANCOS=()
 for n in "${NS[@]}"; do
   USADOS+=("$DIR_BANCOS/borvan-bench-$n.fdb")
-  BANCOS+=(--carga "$n=$(banco_carga "$n")")
+  BANCOS+=(--banco "$n=$(banco_n "$n")")
 done
-if [ "$CICLO" = 1 ]; then
-  USADOS+=("$DIR_BANCOS/borvan-bench-ciclo.fdb")
-  BANCOS+=(--ciclo "$(banco_ciclo)")
+if [ "$COM_EMPRESAS" = 1 ]; then
+  USADOS+=("$DIR_BANCOS/borvan-bench-empresas-$MAIS_EMPRESAS.fdb")
+  BANCOS+=(--empresas-banco "$(banco_empresas)" --empresas "$EMPRESAS")
 fi
 
 if [ ! -x "$BUILD/bench/bench_borvan" ] || [ "${BORVAN_BENCH_COMPILAR:-1}" = 1 ]; then
@@ -138,5 +170,5 @@ if [ ! -x "$BUILD/bench/bench_borvan" ] || [ "${BORVAN_BENCH_COMPILAR:-1}" = 1 ]
   cmake --build "$BUILD" -j2 --target bench_borvan >/dev/null
 fi
 
-"$BUILD/bench/bench_borvan" --isql "$ISQL" --trabalho "${TMPDIR:-/tmp}/borvan-bench-$$" \
+"$BUILD/bench/bench_borvan" --isql "$ISQL" --trabalho "$TRABALHO" \
   ${ARGS[@]+"${ARGS[@]}"} "${BANCOS[@]}"

@@ -11,10 +11,11 @@
 #include "base/erros.h"
 #include "base/utf8.h"
 #include "service/principal_service.h"
-#include "sync/nuvem_memoria_teste.h"
 #include "tests/ambiente_teste.h"
 #include "tests/banco_teste.h"
 #include "tests/diretorio_temporario.h"
+#include "tools/nuvem_local/http_nuvem.h"
+#include "tools/nuvem_local/nuvem_local.h"
 
 namespace borvan {
 namespace {
@@ -86,8 +87,10 @@ class StatusTeste : public ::testing::Test {
   teste::TDiretorioTemporario Diretorio;
   teste::TAmbienteTeste Ambiente{Diretorio.Caminho()};
   teste::TBancoTeste Banco;
-  teste::TNuvemMemoria Nuvem;
-  TBorvanSistemas Servico{Ambiente, Nuvem};
+  TNuvemLocal Quenda{TNuvem::Quenda};
+  TNuvemLocal Lumio{TNuvem::Lumio};
+  TFabricaHttpMemoria Http{Quenda, Lumio};
+  TBorvanSistemas Servico{Ambiente, Http};
 };
 
 TEST_F(StatusTeste, ContaOQueCadaCicloEnviouEMostraOUltimoErro) {
@@ -139,7 +142,7 @@ TEST_F(StatusTeste, InicioEFalhasForaDosPassos) {
   // The database server named by a text that is not this machine's.
   Banco.GravarDefinicao(Diretorio.Arquivo("ConnectionDefs.ini"), "localhost/3050");
   EXPECT_EQ(Ciclo(), "Último ciclo 14:03:27: erro: " + host + "localhost/3050");
-  TBorvanSistemas outro(Ambiente, Nuvem);
+  TBorvanSistemas outro(Ambiente, Http);
   EXPECT_FALSE(outro.Iniciar());
   EXPECT_EQ(outro.Status(), "Falha ao iniciar às 14:03:27: " + host + "localhost/3050");
 
@@ -148,7 +151,7 @@ TEST_F(StatusTeste, InicioEFalhasForaDosPassos) {
   Banco.GravarDefinicao(Diretorio.Arquivo("ConnectionDefs.ini"));
   EXPECT_EQ(Ciclo(), "Último ciclo 14:03:27: 3 objetos enviados");
   Banco.Executar("drop table LUMIO");
-  TBorvanSistemas semLumio(Ambiente, Nuvem);
+  TBorvanSistemas semLumio(Ambiente, Http);
   EXPECT_FALSE(semLumio.Iniciar());
   EXPECT_EQ(semLumio.Status().rfind("Falha ao iniciar às 14:03:27: ", 0), 0u) << semLumio.Status();
   EXPECT_NE(semLumio.Status().find("LUMIO"), std::string::npos) << semLumio.Status();

@@ -4,6 +4,7 @@
 // before the opening line when a table or column is missing, and, for a
 // quiet table, no record read at all.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <limits>
 #include <memory>
@@ -12,57 +13,27 @@
 #include <vector>
 
 #include "base/erros.h"
+#include "cloud/quenda/quenda.h"
 #include "db/conexao.h"
 #include "support/log.h"
-#include "sync/nuvem_memoria_teste.h"
 #include "sync/sincronizar_base.h"
 #include "sync/sincronizar_opcao.h"
 #include "sync/sincronizar_venda.h"
 #include "tests/ambiente_teste.h"
 #include "tests/banco_teste.h"
 #include "tests/diretorio_temporario.h"
+#include "tools/nuvem_local/http_nuvem.h"
+#include "tools/nuvem_local/nuvem_local.h"
 
 namespace borvan {
 namespace {
 
-using teste::TNuvemMemoria;
-
-// The cloud side of the minimal path: the mark it answers, the codes each
-// accepted post carried, and a post that fails when told.
-struct TNuvemItens {
-  int Marca = 0;
-  std::vector<std::vector<int>> Lotes;
-  int FalharNoLote = 0;  // 1-based; 0: never
-};
-
-class TServicoItens : public TServicoEntidade {
- public:
-  explicit TServicoItens(TNuvemItens& ANuvem) : FNuvem(ANuvem) {}
-  int MaxCodigoAtualizacao(const std::string&) override { return FNuvem.Marca; }
-  void Save(const TJsonEscritor& AJson) override {
-    if (static_cast<int>(FNuvem.Lotes.size()) + 1 == FNuvem.FalharNoLote) {
-      throw EBorvanErro("lote recusado");
-    }
-    // The body is an array of {"codAtualizacao":N}.
-    std::vector<int> codigos;
-    const std::string& texto = AJson.Conteudo();
-    for (size_t p = 0; (p = texto.find(':', p)) != std::string::npos; ++p) {
-      codigos.push_back(std::stoi(texto.substr(p + 1)));
-    }
-    FNuvem.Lotes.push_back(codigos);
-  }
-
- private:
-  TNuvemItens& FNuvem;
-};
-
-// The smallest row-based path: table ITEMS of the company, the code alone
-// in each object. Opens the base's protected parts to the tests.
+// The smallest row-based path: table ITENS of the company, posted to
+// Quenda's customers with the company and the code alone in each object.
+// Opens the base's protected parts to the tests.
 class TSincronizarItens : public TSincronizarBase {
  public:
-  TSincronizarItens(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog, const TAcessoNuvem& ANuvem,
-                    TNuvemItens& AItens)
-      : TSincronizarBase(AConexao, AEmpresa, ALog, ANuvem), FItens(AItens) {}
+  using TSincronizarBase::TSincronizarBase;
 
   void Execute() override {
     Executar({
@@ -70,24 +41,24 @@ class TSincronizarItens : public TSincronizarBase {
         .Tabela = "ITENS",
         .TextoAbertura = "Atualizando itens... Empresa: ",
         .TextoFechamento = "Itens atualizados. MaxCodAtualizacao: ",
-        .CriarServico =
-            [this](const TAcessoNuvem&) { return std::make_unique<TServicoItens>(FItens); },
+        .CriarServico = Servico<TQuendaClienteService>(),
         .Sql =
             [](int32_t) {
               return std::string(
                   "select COD_ATUALIZACAO from ITENS where EMPRESA = :EMPRESA"
                   " and COD_ATUALIZACAO > :COD_ATUALIZACAO order by EMPRESA, COD_ATUALIZACAO");
             },
-        .Montar = [](TLinhaJson& ALinha) { ALinha.Inteiro("codAtualizacao", "COD_ATUALIZACAO"); },
+        .Montar =
+            [this](TLinhaJson& ALinha) {
+              ALinha.Valor("empresaId", FEmpresa.Id);
+              ALinha.Inteiro("codAtualizacao", "COD_ATUALIZACAO");
+            },
         .AntesDeEnviar = {},
     });
   }
 
   using TSincronizarBase::MaxCodigoAtualizacaoLocal;
   using TSincronizarBase::SqlAlteracaoLocal;
-
- private:
-  TNuvemItens& FItens;
 };
 
 // Sales with the base's protected parts opened.
@@ -105,6 +76,12 @@ class SondagemTeste : public ::testing::Test {
     Empresa.Id = "emp-1";
     Empresa.GrupoId = "grupo-1";
     Empresa.LocalId = 1;
+    Quenda.GravarRequisicoes(true);
+    Lumio.GravarRequisicoes(true);
+    // The clouds answer as if they held nothing yet, whatever they were
+    // posted: each case starts from mark 0 and a digest that differs.
+    for (TNuvemLocal* nuvem : {&Quenda, &Lumio}) nuvem->Responder("GET", "", 200, "0");
+    Lumio.Responder("GET", "opcoes/CodigoMd5", 200, "");
   }
 
   // ITENS of companies 1 and 2 with the usual index.
@@ -124,7 +101,7 @@ class SondagemTeste : public ::testing::Test {
                    (ACodigo ? std::to_string(*ACodigo) : "null") + ")");
   }
 
-  TSincronizarItens Itens() { return TSincronizarItens(Conexao, Empresa, Log, Acesso, NuvemItens); }
+  TSincronizarItens Itens() { return TSincronizarItens(Conexao, Empresa, Log, Acesso); }
   TSincronizarVendaAberta Vendas() {
     return TSincronizarVendaAberta(Conexao, Empresa, Log, Acesso);
   }
@@ -146,6 +123,39 @@ class SondagemTeste : public ::testing::Test {
   void LimparLog() {
     if (Ambiente.ArquivoExiste(Log.GetFullFileName()))
       Ambiente.ExcluirArquivo(Log.GetFullFileName());
+  }
+
+  // The posts ANuvem received for ARecurso (any resource when empty), in
+  // order.
+  static std::vector<TRequisicaoRecebida> Posts(const TNuvemLocal& ANuvem,
+                                                const std::string& ARecurso = "") {
+    std::vector<TRequisicaoRecebida> posts;
+    for (auto& requisicao : ANuvem.Requisicoes()) {
+      if (requisicao.Metodo == "POST" && (ARecurso.empty() || requisicao.Recurso == ARecurso)) {
+        posts.push_back(std::move(requisicao));
+      }
+    }
+    return posts;
+  }
+
+  // The codes each post of the ITENS path carried, per post.
+  std::vector<std::vector<int>> LotesItens() const {
+    std::vector<std::vector<int>> lotes;
+    for (const auto& post : Posts(Quenda, "clientes")) {
+      std::vector<int> codigos;
+      for (const auto& objeto : nlohmann::json::parse(post.Corpo)) {
+        codigos.push_back(objeto["codAtualizacao"].get<int>());
+      }
+      lotes.push_back(codigos);
+    }
+    return lotes;
+  }
+
+  void LimparNuvens() {
+    for (TNuvemLocal* nuvem : {&Quenda, &Lumio}) {
+      nuvem->Limpar();
+      nuvem->Normalizar();
+    }
   }
 
   // Records read from ATabela by the connection's attachment so far.
@@ -176,9 +186,10 @@ class SondagemTeste : public ::testing::Test {
   teste::TDiretorioTemporario Diretorio;
   teste::TAmbienteTeste Ambiente{Diretorio.Caminho()};
   teste::TBancoTeste Banco;
-  TNuvemMemoria Nuvem;
-  TNuvemItens NuvemItens;
-  TAcessoNuvem Acesso{Ambiente, Nuvem};
+  TNuvemLocal Quenda{TNuvem::Quenda};
+  TNuvemLocal Lumio{TNuvem::Lumio};
+  TFabricaHttpMemoria Http{Quenda, Lumio};
+  TAcessoNuvem Acesso{Ambiente, Http};
   TConexao Conexao{Ambiente, Diretorio.Arquivo("ConnectionDefs.ini"), "Borvan", "sysdba",
                    "quillfern"};
   TLog Log{Ambiente};
@@ -222,7 +233,7 @@ TEST_F(SondagemTeste, DecideComoOMaximoLocalEmCadaCaso) {
     Item(2, std::nullopt);
     for (const auto& codigo : caso.Codigos) Item(1, codigo);
     LimparLog();
-    NuvemItens = TNuvemItens{};
+    LimparNuvens();
     Empresa.MaxCodAtualizacaoCliente = caso.Marca;
 
     const int32_t maximo = Itens().MaxCodigoAtualizacaoLocal("ITENS");
@@ -240,7 +251,7 @@ TEST_F(SondagemTeste, DecideComoOMaximoLocalEmCadaCaso) {
     } else {
       EXPECT_EQ(LinhasLog(), std::vector<std::string>{});
     }
-    EXPECT_EQ(NuvemItens.Lotes, caso.Lotes);
+    EXPECT_EQ(LotesItens(), caso.Lotes);
     EXPECT_EQ(Empresa.MaxCodAtualizacaoCliente, marcaFinal);
   }
 }
@@ -278,14 +289,14 @@ TEST_F(SondagemTeste, VendasDecidemSoPelasNotasValidas) {
       inicio = fim + 1;
     }
     LimparLog();
-    Nuvem.Requisicoes.clear();
+    LimparNuvens();
     Empresa.MaxCodAtualizacaoVenda = 10;
     ASSERT_EQ(caso.Segue, Vendas().MaxCodigoAtualizacaoLocal("NF_SAIDA") > 10)
         << "the case disagrees with the whole-table maximum";
 
     Vendas().Execute();
     EXPECT_EQ(LinhasLog().size(), caso.Segue ? 2u : 0u);
-    EXPECT_EQ(Nuvem.Posts("vendas").size(), caso.Segue ? 1u : 0u);
+    EXPECT_EQ(Posts(Quenda, "vendas").size(), caso.Segue ? 1u : 0u);
     EXPECT_EQ(Empresa.MaxCodAtualizacaoVenda, caso.Segue ? 20 : 10);
   }
 }
@@ -320,9 +331,7 @@ TEST_F(SondagemTeste, TabelaOuColunaAusenteFalhaAntesDaAberturaComAMesmaMensagem
     for (int32_t marca : {0, 7}) {
       SCOPED_TRACE(std::string(caso.Nome) + ", marca " + std::to_string(marca));
       LimparLog();
-      Nuvem.Requisicoes.clear();
-      Nuvem.Marca = "0";
-      NuvemItens = TNuvemItens{};
+      LimparNuvens();
       Empresa.MaxCodAtualizacaoCliente = marca;
       Empresa.MaxCodAtualizacaoVenda = marca;
       const std::string esperada =
@@ -338,8 +347,8 @@ TEST_F(SondagemTeste, TabelaOuColunaAusenteFalhaAntesDaAberturaComAMesmaMensagem
         EXPECT_EQ(std::string(e.what()), esperada);
       }
       EXPECT_EQ(LinhasLog(), std::vector<std::string>{});
-      EXPECT_TRUE(Nuvem.Posts().empty());
-      EXPECT_TRUE(NuvemItens.Lotes.empty());
+      EXPECT_TRUE(Posts(Quenda).empty());
+      EXPECT_TRUE(Posts(Lumio).empty());
       EXPECT_EQ(caso.Vendas ? Empresa.MaxCodAtualizacaoVenda : Empresa.MaxCodAtualizacaoCliente,
                 marca);
     }
@@ -414,8 +423,13 @@ TEST_F(SondagemTeste, ContaOsObjetosDosLotesAceitos) {
   };
   for (const TCaso& caso : {TCaso{0, 1001}, TCaso{3, 1000}, TCaso{2, 500}, TCaso{1, 0}}) {
     SCOPED_TRACE("falha no lote " + std::to_string(caso.FalharNoLote));
-    NuvemItens = TNuvemItens{};
-    NuvemItens.FalharNoLote = caso.FalharNoLote;
+    LimparNuvens();
+    if (caso.FalharNoLote) {
+      Quenda.Recusar({.FNuvem = TNuvem::Quenda,
+                      .FRecurso = "clientes",
+                      .FCorpo = "lote recusado",
+                      .FEnesima = caso.FalharNoLote});
+    }
     Empresa.MaxCodAtualizacaoCliente = 0;
     auto sincronizador = Itens();
     if (caso.FalharNoLote) {
@@ -433,7 +447,7 @@ TEST_F(SondagemTeste, ContaOsObjetosDosLotesAceitos) {
   Banco.Executar("insert into OPCOES values (1, 15, '1', '3')");
   for (const int status : {200, 400}) {
     SCOPED_TRACE("opcoes, resposta " + std::to_string(status));
-    Nuvem.StatusPost = status;
+    Lumio.Responder("POST", "opcoes", status, status == 200 ? "" : "opções recusadas");
     Empresa.CodigoMd5Opcao.clear();
     TSincronizarOpcao opcoes(Conexao, Empresa, Log, Acesso);
     if (status == 200) {
