@@ -190,6 +190,18 @@ std::wstring LinhaComando(const std::string& AExecutavel) {
 
 class THospedeiroWindows : public THospedeiroServico {
  public:
+  // What the program prints (INSTALL, UNINSTALL, CHECK) is UTF-8: the
+  // console shows it as such while the program runs, and gets its own code
+  // page back when the program ends.
+  THospedeiroWindows() : FCodigoConsole(::GetConsoleOutputCP()) {
+    if (FCodigoConsole != 0) ::SetConsoleOutputCP(CP_UTF8);
+  }
+  ~THospedeiroWindows() override {
+    if (FCodigoConsole != 0) ::SetConsoleOutputCP(FCodigoConsole);
+  }
+  THospedeiroWindows(const THospedeiroWindows&) = delete;
+  THospedeiroWindows& operator=(const THospedeiroWindows&) = delete;
+
   int Executar(TServicoHospedado& AServico) override {
     TEstadoServico estado(AServico);
     estado.Parada = THandle(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -261,6 +273,10 @@ class THospedeiroWindows : public THospedeiroServico {
       ::Sleep(100);
     }
   }
+
+  // The console's output code page when the program started; 0 without a
+  // console (a service).
+  const UINT FCodigoConsole;
 };
 
 }  // namespace
