@@ -21,9 +21,10 @@ done
 # The Linux side first: its packages, the Firebird server the tests use.
 bash scripts/setup-env.sh
 
-# python3 and openssl: the TLS server of the end-to-end run.
+# python3 and openssl: the TLS server of the end-to-end run; dpkg-dev:
+# apt-get source.
 PACOTES=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis googletest firebird-dev
-         python3 openssl)
+         nlohmann-json3-dev dpkg-dev python3 openssl)
 faltam=()
 for p in "${PACOTES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltam+=("$p")
@@ -36,6 +37,36 @@ if ((${#faltam[@]})); then
 fi
 
 NUCLEOS=$(nproc 2>/dev/null || echo 2)
+
+# cpp-httplib for Windows: Debian ships it split for Linux, so its full
+# header comes from Debian's own source package (patches applied), once per
+# build directory.
+HTTPLIB="$RAIZ/build-win/cpp-httplib"
+if [ ! -f "$HTTPLIB/httplib.h" ]; then
+  if ! apt-cache showsrc cpp-httplib 2>/dev/null | grep -q '^Package:'; then
+    echo "build-windows: adicionando as fontes do Debian ao apt"
+    cat >/etc/apt/sources.list.d/borvan-fontes-debian.sources <<'FONTES'
+# Debian's source packages: the full cpp-httplib header of the Windows tests.
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+FONTES
+    apt-get update -qq
+  fi
+  FONTES_HTTPLIB=$(mktemp -d /tmp/borvan-httplib.XXXXXX)
+  (cd "$FONTES_HTTPLIB" && apt-get source -qq -o APT::Sandbox::User=root cpp-httplib >/dev/null)
+  mkdir -p "$HTTPLIB"
+  cp "$FONTES_HTTPLIB"/cpp-httplib-*/httplib.h "$FONTES_HTTPLIB"/cpp-httplib-*/LICENSE "$HTTPLIB/"
+  rm -rf "$FONTES_HTTPLIB"
+fi
 
 # A prefix of this run alone: nothing leaks from one run into the next.
 export WINEPREFIX="$RAIZ/build-win/wine"
@@ -60,7 +91,7 @@ wineserver -p </dev/null >/dev/null 2>&1
 wineboot </dev/null >/dev/null 2>&1
 
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBORVAN_WINEPREFIX="$WINEPREFIX" >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBORVAN_WINEPREFIX="$WINEPREFIX" -DBORVAN_HTTPLIB_FONTES="$HTTPLIB" >/dev/null
 cmake --build build-win -j"$NUCLEOS"
 cmake --build build-win --target instalador
 (cd build-win && ctest -j"$NUCLEOS" --output-on-failure)
