@@ -42,14 +42,6 @@ if(BORVAN_TESTS)
   # Linux, where the suites link GoogleTest only.
   set(BORVAN_GMOCK_INCLUDE ${BORVAN_GOOGLETEST_FONTES}/googlemock/include)
 
-  # The JSON library of the tests and the stand-in cloud is header-only:
-  # Debian's headers are copied, as Firebird's are.
-  find_path(BORVAN_NLOHMANN_HEADERS nlohmann/json.hpp PATHS /usr/include
-            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-  file(COPY ${BORVAN_NLOHMANN_HEADERS}/nlohmann DESTINATION ${CMAKE_BINARY_DIR}/nlohmann-include)
-  add_library(borvan_nlohmann INTERFACE)
-  target_include_directories(borvan_nlohmann SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/nlohmann-include)
-
   # cpp-httplib as its single full header (scripts/build-windows.sh takes
   # it from Debian's source package): the stand-in cloud's HTTP server.
   set(BORVAN_HTTPLIB_FONTES "" CACHE PATH "Directory holding cpp-httplib's full httplib.h")
@@ -60,6 +52,14 @@ if(BORVAN_TESTS)
     add_library(borvan_httplib INTERFACE)
     target_include_directories(borvan_httplib SYSTEM INTERFACE ${BORVAN_HTTPLIB_FONTES})
     target_link_libraries(borvan_httplib INTERFACE ws2_32)
+
+    # The JSON library of the tests and the stand-in cloud is header-only:
+    # Debian's headers are copied, as Firebird's are.
+    find_path(BORVAN_NLOHMANN_HEADERS nlohmann/json.hpp PATHS /usr/include
+              NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    file(COPY ${BORVAN_NLOHMANN_HEADERS}/nlohmann DESTINATION ${CMAKE_BINARY_DIR}/nlohmann-include)
+    add_library(borvan_nlohmann INTERFACE)
+    target_include_directories(borvan_nlohmann SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/nlohmann-include)
   else()
     message(WARNING "Sem o httplib.h completo (BORVAN_HTTPLIB_FONTES) as suítes comuns não são "
                     "compiladas; scripts/build-windows.sh o obtém do pacote-fonte do Debian")
