@@ -33,9 +33,10 @@ int IdentificadoresAbertos();
 // ours with. Empty when the system refuses the byte.
 std::string Windows1252PeloSistema(unsigned char AByte);
 
-// Holds one of the fixed development ports (8090, 8091) against the test
-// runs of other build directories of this platform on the machine, which
-// take the same lock, waiting up to 60 s for it.
+// Holds one of the fixed development ports (8090, 8091) against the other
+// test runs that take the same lock, waiting up to 60 s for it: on Linux
+// every run of the machine (and the scripts' flock), on Windows the runs
+// that share this temporary directory. No Windows suite uses those ports.
 class TTravaPorta {
  public:
   explicit TTravaPorta(int APorta);

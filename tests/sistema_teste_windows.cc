@@ -42,8 +42,9 @@ std::string Windows1252PeloSistema(unsigned char AByte) {
   return Utf8(std::wstring_view(largo, static_cast<size_t>(n)));
 }
 
-// A file lock of Windows: it meets the same lock of other Windows test
-// runs, not the flock of Linux ones (wine's locks are not flock's).
+// A file lock of Windows in the temporary directory: under wine it meets
+// only the runs of the same prefix, never a Linux flock (wine's locks are
+// not flock's).
 TTravaPorta::TTravaPorta(int APorta) {
   const std::filesystem::path caminho =
       std::filesystem::temp_directory_path() / ("borvan-nuvem-teste-" + std::to_string(APorta) + ".lock");
