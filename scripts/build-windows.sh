@@ -71,7 +71,24 @@ fi
 # A prefix of this run alone: nothing leaks from one run into the next.
 export WINEPREFIX="$RAIZ/build-win/wine"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-encerrar_wine() { wineserver -k 2>/dev/null || true; }
+# Ends the prefix's wineserver, then any wine process still carrying this
+# prefix: a server whose prefix was deleted under it (rm -rf build-win) can
+# no longer be told to stop, and a new prefix that gets the old one's inode
+# may meet that server, with its old services and their environment.
+encerrar_wine() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  local ambiente pid
+  for ambiente in /proc/[0-9]*/environ; do
+    pid=${ambiente#/proc/}
+    pid=${pid%/environ}
+    case "$(readlink "/proc/$pid/exe" 2>/dev/null || true)" in
+      /usr/lib/wine/*)
+        if grep -qzxF "WINEPREFIX=$WINEPREFIX" "$ambiente" 2>/dev/null; then kill -9 "$pid" 2>/dev/null || true; fi ;;
+    esac
+  done
+  return 0
+}
 trap encerrar_wine EXIT
 encerrar_wine
 rm -rf "$WINEPREFIX"
@@ -85,8 +102,7 @@ wineboot -i </dev/null >/dev/null 2>&1
 # it once, so the prefix boots again.
 wine reg add 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' \
   /v BORVAN_INTERVALO_MS /t REG_SZ /d 1000 /f </dev/null >/dev/null 2>&1
-wineserver -k
-wineserver -w
+encerrar_wine
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot </dev/null >/dev/null 2>&1
 
