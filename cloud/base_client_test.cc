@@ -82,7 +82,7 @@ TEST(BaseClientTest, MarkerInTheCurrentDirectoryDoesNotCount) {
   teste::TDiretorioTemporario atual;
   teste::GravarArquivo(atual.Arquivo("Eh.Programador"), "");
   teste::TAmbienteTeste ambiente(executavel.Caminho());
-  std::string anterior = std::filesystem::current_path();
+  const auto anterior = std::filesystem::current_path();
   std::filesystem::current_path(atual.Caminho());
   bool programador = EhProgramador(ambiente);
   std::filesystem::current_path(anterior);

@@ -2,8 +2,9 @@
 # CMakeLists includes this when cross-building with
 # cmake/mingw-w64-x86_64.cmake): no libcurl, libsystemd or libfbclient
 # (WinHTTP, the service control manager and fbclient.dll loaded at run
-# time take their places), Firebird's headers only, and GoogleTest built
-# from Debian's sources.
+# time take their places), Firebird's headers only, GoogleTest built from
+# Debian's sources, and for the suites shared with Linux nlohmann's headers
+# and cpp-httplib's full header.
 enable_language(RC)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 find_package(Threads REQUIRED)
@@ -30,17 +31,76 @@ if(BORVAN_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BORVAN_GOOGLETEST_FONTES /usr/src/googletest CACHE PATH "GoogleTest's sources")
   add_subdirectory(${BORVAN_GOOGLETEST_FONTES} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  target_compile_options(gtest PRIVATE -w)
-  target_compile_options(gtest_main PRIVATE -w)
+  # The tests' own code is built without debugging information: nobody
+  # debugs it under wine, and it is a third of its compile time (-g0 drops
+  # the build type's -g; the code generated is the same).
+  set(BORVAN_SEM_DEPURACAO -g0)
+  target_compile_options(gtest PRIVATE -w ${BORVAN_SEM_DEPURACAO})
+  target_compile_options(gtest_main PRIVATE -w ${BORVAN_SEM_DEPURACAO})
   include(GoogleTest)
+  # The matchers the suites use are GoogleMock's headers alone, as on
+  # Linux, where the suites link GoogleTest only.
+  set(BORVAN_GMOCK_INCLUDE ${BORVAN_GOOGLETEST_FONTES}/googlemock/include)
+
+  # cpp-httplib as its single full header (scripts/build-windows.sh takes
+  # it from Debian's source package): the stand-in cloud's HTTP server.
+  set(BORVAN_HTTPLIB_FONTES "" CACHE PATH "Directory holding cpp-httplib's full httplib.h")
+  if(BORVAN_HTTPLIB_FONTES AND NOT EXISTS ${BORVAN_HTTPLIB_FONTES}/httplib.h)
+    message(FATAL_ERROR "BORVAN_HTTPLIB_FONTES=${BORVAN_HTTPLIB_FONTES} holds no httplib.h")
+  endif()
+  if(BORVAN_HTTPLIB_FONTES)
+    add_library(borvan_httplib INTERFACE)
+    target_include_directories(borvan_httplib SYSTEM INTERFACE ${BORVAN_HTTPLIB_FONTES})
+    target_link_libraries(borvan_httplib INTERFACE ws2_32)
+
+    # The JSON library of the tests and the stand-in cloud is header-only:
+    # Debian's headers are copied, as Firebird's are.
+    find_path(BORVAN_NLOHMANN_HEADERS nlohmann/json.hpp PATHS /usr/include
+              NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    file(COPY ${BORVAN_NLOHMANN_HEADERS}/nlohmann DESTINATION ${CMAKE_BINARY_DIR}/nlohmann-include)
+    add_library(borvan_nlohmann INTERFACE)
+    target_include_directories(borvan_nlohmann SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/nlohmann-include)
+  else()
+    message(WARNING "Sem o httplib.h completo (BORVAN_HTTPLIB_FONTES) as suítes comuns não são "
+                    "compiladas; scripts/build-windows.sh o obtém do pacote-fonte do Debian")
+  endif()
 endif()
 
-# The Linux suites (support, db, cloud, sync, service) do not run on
-# Windows yet: their targets exist, so each directory's settings for them
-# still apply (with or without BORVAN_TESTS), but nothing builds them.
+# The suites shared with Linux build and run here when the stand-in
+# cloud can be built; otherwise their targets still exist (each
+# directory's settings for them apply) but nothing builds them.
+if(BORVAN_TESTS AND TARGET borvan_httplib)
+  set(BORVAN_SUITES_COMUNS ON)
+else()
+  set(BORVAN_SUITES_COMUNS OFF)
+endif()
+
+# A suite shared with Linux, run under wine by ctest. Its executable
+# carries the version resource, as BorvanService.exe does (the version the
+# service reports is read from there), and fbclient.dll goes beside it,
+# where the platform looks first. TRAVA names a resource its tests hold
+# exclusively; EXCLUIR, gtest patterns of cases that do not run here.
 function(borvan_teste NOME)
-  cmake_parse_arguments(T "" "TRAVA" "SOURCES;LIBS" ${ARGN})
-  add_executable(${NOME} EXCLUDE_FROM_ALL ${T_SOURCES})
+  cmake_parse_arguments(T "" "TRAVA" "SOURCES;LIBS;EXCLUIR" ${ARGN})
+  if(NOT BORVAN_SUITES_COMUNS)
+    add_executable(${NOME} EXCLUDE_FROM_ALL ${T_SOURCES})
+    return()
+  endif()
+  add_executable(${NOME} ${T_SOURCES})
+  target_link_libraries(${NOME} PRIVATE ${T_LIBS} borvan_versao borvan_testes GTest::gtest GTest::gtest_main)
+  target_include_directories(${NOME} SYSTEM PRIVATE ${BORVAN_GMOCK_INCLUDE})
+  target_compile_options(${NOME} PRIVATE ${BORVAN_SEM_DEPURACAO})
+  file(COPY ${BORVAN_FBCLIENT_DLL_ABSOLUTO} DESTINATION ${CMAKE_CURRENT_BINARY_DIR} NO_SOURCE_PERMISSIONS)
+  set(PROPRIEDADES TIMEOUT 300)
+  if(T_TRAVA)
+    list(APPEND PROPRIEDADES RESOURCE_LOCK ${T_TRAVA})
+  endif()
+  set(FILTRO)
+  if(T_EXCLUIR)
+    list(JOIN T_EXCLUIR ":" EXCLUIDOS)
+    set(FILTRO TEST_FILTER "-${EXCLUIDOS}")
+  endif()
+  gtest_discover_tests(${NOME} DISCOVERY_TIMEOUT 120 ${FILTRO} PROPERTIES ${PROPRIEDADES})
 endfunction()
 
 # A Windows test executable, run under wine by ctest; its sources bring
@@ -52,6 +112,7 @@ function(borvan_teste_windows NOME)
   cmake_parse_arguments(T "" "TRAVA" "SOURCES;LIBS" ${ARGN})
   add_executable(${NOME} ${T_SOURCES})
   target_link_libraries(${NOME} PRIVATE ${T_LIBS} GTest::gtest)
+  target_compile_options(${NOME} PRIVATE ${BORVAN_SEM_DEPURACAO})
   set(PROPRIEDADES TIMEOUT 300)
   if(T_TRAVA)
     list(APPEND PROPRIEDADES RESOURCE_LOCK ${T_TRAVA})

@@ -21,9 +21,10 @@ done
 # The Linux side first: its packages, the Firebird server the tests use.
 bash scripts/setup-env.sh
 
-# python3 and openssl: the TLS server of the end-to-end run.
+# python3 and openssl: the TLS server of the end-to-end run; dpkg-dev:
+# apt-get source.
 PACOTES=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis googletest firebird-dev
-         python3 openssl)
+         nlohmann-json3-dev dpkg-dev python3 openssl)
 faltam=()
 for p in "${PACOTES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltam+=("$p")
@@ -37,10 +38,57 @@ fi
 
 NUCLEOS=$(nproc 2>/dev/null || echo 2)
 
+# cpp-httplib for Windows: Debian ships it split for Linux, so its full
+# header comes from Debian's own source package (patches applied), once per
+# build directory.
+HTTPLIB="$RAIZ/build-win/cpp-httplib"
+if [ ! -f "$HTTPLIB/httplib.h" ]; then
+  if ! apt-cache showsrc cpp-httplib 2>/dev/null | grep -q '^Package:'; then
+    echo "build-windows: adicionando as fontes do Debian ao apt"
+    cat >/etc/apt/sources.list.d/borvan-fontes-debian.sources <<'FONTES'
+# Debian's source packages: the full cpp-httplib header of the Windows tests.
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+FONTES
+    apt-get update -qq
+  fi
+  FONTES_HTTPLIB=$(mktemp -d /tmp/borvan-httplib.XXXXXX)
+  (cd "$FONTES_HTTPLIB" && apt-get source -qq -o APT::Sandbox::User=root cpp-httplib >/dev/null)
+  mkdir -p "$HTTPLIB"
+  cp "$FONTES_HTTPLIB"/cpp-httplib-*/httplib.h "$FONTES_HTTPLIB"/cpp-httplib-*/LICENSE "$HTTPLIB/"
+  rm -rf "$FONTES_HTTPLIB"
+fi
+
 # A prefix of this run alone: nothing leaks from one run into the next.
 export WINEPREFIX="$RAIZ/build-win/wine"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-encerrar_wine() { wineserver -k 2>/dev/null || true; }
+# Ends the prefix's wineserver, then any wine process still carrying this
+# prefix: a server whose prefix was deleted under it (rm -rf build-win) can
+# no longer be told to stop, and a new prefix that gets the old one's inode
+# may meet that server, with its old services and their environment.
+encerrar_wine() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  local ambiente pid
+  for ambiente in /proc/[0-9]*/environ; do
+    pid=${ambiente#/proc/}
+    pid=${pid%/environ}
+    case "$(readlink "/proc/$pid/exe" 2>/dev/null || true)" in
+      /usr/lib/wine/*)
+        if grep -qzxF "WINEPREFIX=$WINEPREFIX" "$ambiente" 2>/dev/null; then kill -9 "$pid" 2>/dev/null || true; fi ;;
+    esac
+  done
+  return 0
+}
 trap encerrar_wine EXIT
 encerrar_wine
 rm -rf "$WINEPREFIX"
@@ -54,13 +102,12 @@ wineboot -i </dev/null >/dev/null 2>&1
 # it once, so the prefix boots again.
 wine reg add 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' \
   /v BORVAN_INTERVALO_MS /t REG_SZ /d 1000 /f </dev/null >/dev/null 2>&1
-wineserver -k
-wineserver -w
+encerrar_wine
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot </dev/null >/dev/null 2>&1
 
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBORVAN_WINEPREFIX="$WINEPREFIX" >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBORVAN_WINEPREFIX="$WINEPREFIX" -DBORVAN_HTTPLIB_FONTES="$HTTPLIB" >/dev/null
 cmake --build build-win -j"$NUCLEOS"
 cmake --build build-win --target instalador
 (cd build-win && ctest -j"$NUCLEOS" --output-on-failure)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -14,15 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/erros.h"
 #include "tests/sincronizacao_teste.h"
+#include "tests/sistema_teste.h"
 
 namespace borvan {
 namespace {
@@ -38,16 +35,7 @@ const TDataHora ONTEM{2024, 3, 14, 23, 59, 0, 0};
 // Whether the Firebird server takes connections on 127.0.0.1. Debian's
 // listens only on the loopback address "localhost" resolves to first,
 // which on a fresh system is ::1.
-bool FirebirdAtendeEm127001() {
-  const int descritor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in endereco{};
-  endereco.sin_family = AF_INET;
-  endereco.sin_port = htons(3050);
-  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool atende = ::connect(descritor, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) == 0;
-  ::close(descritor);
-  return atende;
-}
+bool FirebirdAtendeEm127001() { return teste::soquete::AtendeEm127001(3050); }
 
 // One call of a stand-in step: which company, which step, which pass, and
 // what the step saw when it ran.
@@ -507,7 +495,9 @@ TEST_F(PrincipalServiceTeste, DatabaseThatCannotBeOpenedAbortsTheStartWithTheRea
     std::string Definicao;  // contents of ConnectionDefs.ini; empty: no file
     std::string Motivo;     // part of the ERROR line
   };
-  const std::string inexistente = Diretorio.Arquivo("nao-existe.fdb");
+  // A path on the server's side, as every Database entry is, and this
+  // test's own: beside its throw-away database.
+  const std::string inexistente = Banco.Caminho() + ".nao-existe.fdb";
   const TCaso casos[] = {
       {"missing database", "[Borvan]\nDriverID=FB\nServer=localhost\nDatabase=" + inexistente + "\n",
        inexistente},
@@ -736,7 +726,7 @@ TEST_F(PrincipalServiceTeste, FailedRotationKeepsTheOldDayAndIsTriedAgain) {
   GravarArquivo(arquivo, LerArquivo(arquivo) + std::string(2097152, 'x') + "\r\n");
   // An archive that cannot be overwritten.
   const std::string arquivoAntigo = Diretorio.Arquivo("BorvanService.old");
-  ASSERT_EQ(mkdir(arquivoAntigo.c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(arquivoAntigo));
   Ambiente.DefinirAgora(AMANHA);
   Chamadas.clear();
 
@@ -745,7 +735,7 @@ TEST_F(PrincipalServiceTeste, FailedRotationKeepsTheOldDayAndIsTriedAgain) {
   ASSERT_EQ(Servico().EmpresasQuenda().size(), 1u);
   EXPECT_EQ(Servico().EmpresasQuenda()[0]->MaxCodAtualizacaoCliente, 7);
 
-  ASSERT_EQ(rmdir(arquivoAntigo.c_str()), 0);
+  ASSERT_TRUE(std::filesystem::remove(arquivoAntigo));
   Servico().Timer1Timer();
   EXPECT_TRUE(Ambiente.ArquivoExiste(arquivoAntigo));
   ASSERT_FALSE(LinhasLog().empty());

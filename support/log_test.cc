@@ -1,18 +1,16 @@
 #include "support/log.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 
 #include "base/erros.h"
 #include "tests/ambiente_teste.h"
 #include "tests/diretorio_temporario.h"
+#include "tests/sistema_teste.h"
 
 namespace borvan {
 namespace {
@@ -21,15 +19,6 @@ using teste::GravarArquivo;
 using teste::LerArquivo;
 using teste::TAmbienteTeste;
 using teste::TDiretorioTemporario;
-
-int DescritoresAbertos() {
-  int total = 0;
-  for (const auto& entrada : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)entrada;
-    ++total;
-  }
-  return total;
-}
 
 class LogTeste : public ::testing::Test {
  protected:
@@ -72,19 +61,17 @@ TEST_F(LogTeste, AcrescentaAoArquivoExistente) {
 
 TEST_F(LogTeste, ArquivoBloqueadoPorOutroFalhaNomeandoOArquivoEFechaODescritor) {
   FLog.Info("antes");
-  const int outro = ::open(CaminhoLog().c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(outro, 0);
-  ASSERT_EQ(::flock(outro, LOCK_EX | LOCK_NB), 0);
+  auto outro = std::make_unique<teste::TArquivoPreso>(CaminhoLog());
 
-  const int abertos = DescritoresAbertos();
+  const int abertos = teste::IdentificadoresAbertos();
   try {
     FLog.Info("durante");
     ADD_FAILURE() << "a write to a locked log must fail";
   } catch (const EBorvanErro& erro) {
     EXPECT_NE(std::string(erro.what()).find(CaminhoLog()), std::string::npos) << erro.what();
   }
-  EXPECT_EQ(DescritoresAbertos(), abertos);
-  ::close(outro);
+  EXPECT_EQ(teste::IdentificadoresAbertos(), abertos);
+  outro.reset();
 
   FLog.Info("depois");
   EXPECT_EQ(LerArquivo(CaminhoLog()), "07:05:09 - INFO: antes\r\n07:05:09 - INFO: depois\r\n");
@@ -93,7 +80,7 @@ TEST_F(LogTeste, ArquivoBloqueadoPorOutroFalhaNomeandoOArquivoEFechaODescritor) 
 TEST_F(LogTeste, DiretorioAusenteFalhaNomeandoOArquivo) {
   TAmbienteTeste ausente(FDiretorio.Arquivo("nao-existe"));
   TLog log(ausente);
-  const std::string esperado = FDiretorio.Arquivo("nao-existe") + "/BorvanService.log";
+  const std::string esperado = FDiretorio.Arquivo("nao-existe") + teste::KSeparador + "BorvanService.log";
   try {
     log.Info("x");
     ADD_FAILURE() << "a write into a missing directory must fail";

@@ -3,28 +3,13 @@
 #include "support/texto.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <string>
 
+#include "tests/sistema_teste.h"
+
 namespace borvan {
 namespace {
-
-// glibc's own converter, an independent reading of the code page. Empty
-// when it refuses the byte.
-std::string PeloIconv(unsigned char AByte) {
-  iconv_t conversor = iconv_open("UTF-8", "WINDOWS-1252");
-  if (conversor == reinterpret_cast<iconv_t>(-1)) return "?iconv";
-  char entrada[1] = {static_cast<char>(AByte)};
-  char saida[8];
-  char* pEntrada = entrada;
-  char* pSaida = saida;
-  size_t restaEntrada = 1, restaSaida = sizeof saida;
-  const size_t resultado = iconv(conversor, &pEntrada, &restaEntrada, &pSaida, &restaSaida);
-  iconv_close(conversor);
-  if (resultado == static_cast<size_t>(-1)) return "";
-  return std::string(saida, pSaida);
-}
 
 TEST(Windows1252ParaUtf8Test, EveryByteMatchesTheSystemConverter) {
   const std::string substituto = "\xEF\xBF\xBD";
@@ -35,7 +20,7 @@ TEST(Windows1252ParaUtf8Test, EveryByteMatchesTheSystemConverter) {
     if (indefinido) {
       EXPECT_EQ(nosso, substituto);
     } else {
-      EXPECT_EQ(nosso, PeloIconv(static_cast<unsigned char>(b)));
+      EXPECT_EQ(nosso, teste::Windows1252PeloSistema(static_cast<unsigned char>(b)));
     }
     EXPECT_TRUE(EhUtf8Valido(nosso));
   }

@@ -1,37 +1,63 @@
 #include "tests/diretorio_temporario.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace borvan::teste {
 
+namespace fs = std::filesystem;
+
+namespace {
+
+// Paths are UTF-8 text, as the environment's are, whatever the code page.
+fs::path CaminhoFs(const std::string& ATexto) { return fs::path(std::u8string(ATexto.begin(), ATexto.end())); }
+
+std::string Texto(const fs::path& ACaminho) {
+  const std::u8string texto = ACaminho.u8string();
+  return std::string(texto.begin(), texto.end());
+}
+
+}  // namespace
+
+// create_directory says whether this call made it, so a name another
+// process took at the same moment is passed over, as mkdtemp would.
 TDiretorioTemporario::TDiretorioTemporario() {
-  std::string modelo = "/tmp/borvan-teste-XXXXXX";
-  if (mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  FCaminho = modelo;
+  std::random_device aleatorio;
+  const fs::path base = fs::temp_directory_path();
+  for (int tentativa = 0; tentativa < 100; ++tentativa) {
+    char nome[32];
+    std::snprintf(nome, sizeof nome, "borvan-teste-%08x", static_cast<unsigned>(aleatorio()));
+    const fs::path candidato = base / nome;
+    if (fs::create_directory(candidato)) {
+      FCaminho = Texto(candidato);
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary directory in " + Texto(base));
 }
 
 TDiretorioTemporario::~TDiretorioTemporario() {
   std::error_code erro;
-  std::filesystem::remove_all(FCaminho, erro);
+  fs::remove_all(CaminhoFs(FCaminho), erro);
 }
 
 std::string TDiretorioTemporario::Arquivo(const std::string& ANome) const {
-  return FCaminho + "/" + ANome;
+  return FCaminho + KSeparador + ANome;
 }
 
 std::string LerArquivo(const std::string& ACaminho) {
-  std::ifstream arquivo(ACaminho, std::ios::binary);
+  std::ifstream arquivo(CaminhoFs(ACaminho), std::ios::binary);
   std::ostringstream texto;
   texto << arquivo.rdbuf();
   return texto.str();
 }
 
 void GravarArquivo(const std::string& ACaminho, const std::string& AConteudo) {
-  std::ofstream arquivo(ACaminho, std::ios::binary | std::ios::trunc);
+  std::ofstream arquivo(CaminhoFs(ACaminho), std::ios::binary | std::ios::trunc);
   arquivo << AConteudo;
   if (!arquivo) throw std::runtime_error("cannot write " + ACaminho);
 }

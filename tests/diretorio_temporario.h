@@ -1,9 +1,17 @@
-// A fresh directory under /tmp, removed with everything in it.
+// A fresh directory under the system's temporary directory, removed with
+// everything in it.
 #pragma once
 
 #include <string>
 
 namespace borvan::teste {
+
+// The separator of the platform's paths, as TAmbiente::Separador gives it.
+#ifdef _WIN32
+inline constexpr char KSeparador = '\\';
+#else
+inline constexpr char KSeparador = '/';
+#endif
 
 class TDiretorioTemporario {
  public:
@@ -13,7 +21,7 @@ class TDiretorioTemporario {
   TDiretorioTemporario& operator=(const TDiretorioTemporario&) = delete;
 
   const std::string& Caminho() const { return FCaminho; }
-  // Caminho() + "/" + ANome.
+  // Caminho() + KSeparador + ANome.
   std::string Arquivo(const std::string& ANome) const;
 
  private:

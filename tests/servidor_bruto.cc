@@ -1,22 +1,21 @@
 #include "tests/servidor_bruto.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
+#include "tests/sistema_teste.h"
+
 namespace borvan::teste {
+
+using soquete::TSoquete;
 
 struct TServidorBruto::TEstado {
   std::string Resposta;
   bool Reter = false;
-  int Escuta = -1;
+  TSoquete Escuta = soquete::KInvalido;
   std::thread Thread;
   mutable std::mutex Trava;
   std::condition_variable Soltura;
@@ -26,8 +25,16 @@ struct TServidorBruto::TEstado {
 
   void Servir() {
     for (;;) {
-      int conexao = accept(Escuta, nullptr, nullptr);
-      if (conexao < 0) return;
+      TSoquete conexao = soquete::Aceitar(Escuta);
+      if (conexao == soquete::KInvalido) return;
+      {
+        // Woken by the destructor, maybe through a connection of its own.
+        std::lock_guard<std::mutex> trava(Trava);
+        if (Parando) {
+          soquete::Fechar(conexao);
+          return;
+        }
+      }
       std::string pedido = LerPedido(conexao);
       {
         std::lock_guard<std::mutex> trava(Trava);
@@ -35,7 +42,7 @@ struct TServidorBruto::TEstado {
         ++Conexoes;
       }
       for (size_t enviado = 0; enviado < Resposta.size();) {
-        ssize_t n = send(conexao, Resposta.data() + enviado, Resposta.size() - enviado, MSG_NOSIGNAL);
+        long n = soquete::Enviar(conexao, Resposta.data() + enviado, Resposta.size() - enviado);
         if (n <= 0) break;
         enviado += static_cast<size_t>(n);
       }
@@ -43,19 +50,19 @@ struct TServidorBruto::TEstado {
         std::unique_lock<std::mutex> trava(Trava);
         Soltura.wait(trava, [this] { return Parando; });
       }
-      close(conexao);
+      soquete::Fechar(conexao);
     }
   }
 
   // The header block, then as many body bytes as Content-Length announces.
-  static std::string LerPedido(int AConexao) {
+  static std::string LerPedido(TSoquete AConexao) {
     std::string pedido;
     char bloco[4096];
     size_t fimCabecalho = std::string::npos;
     size_t esperado = 0;
     for (;;) {
       if (fimCabecalho != std::string::npos && pedido.size() >= esperado) return pedido;
-      ssize_t n = recv(AConexao, bloco, sizeof(bloco), 0);
+      long n = soquete::Receber(AConexao, bloco, sizeof(bloco));
       if (n <= 0) return pedido;
       pedido.append(bloco, static_cast<size_t>(n));
       if (fimCabecalho == std::string::npos && (fimCabecalho = pedido.find("\r\n\r\n")) != std::string::npos) {
@@ -71,22 +78,7 @@ TServidorBruto::TServidorBruto(std::string AResposta, bool AReter)
     : FEstado(std::make_unique<TEstado>()) {
   FEstado->Resposta = std::move(AResposta);
   FEstado->Reter = AReter;
-  int descritor = socket(AF_INET, SOCK_STREAM, 0);
-  if (descritor < 0) throw std::runtime_error("raw server: socket failed");
-  int sim = 1;
-  setsockopt(descritor, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof(sim));
-  sockaddr_in endereco{};
-  endereco.sin_family = AF_INET;
-  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  endereco.sin_port = 0;
-  socklen_t tamanho = sizeof(endereco);
-  if (bind(descritor, reinterpret_cast<sockaddr*>(&endereco), sizeof(endereco)) != 0 || listen(descritor, 8) != 0 ||
-      getsockname(descritor, reinterpret_cast<sockaddr*>(&endereco), &tamanho) != 0) {
-    close(descritor);
-    throw std::runtime_error("raw server: cannot listen on 127.0.0.1");
-  }
-  FPorta = ntohs(endereco.sin_port);
-  FEstado->Escuta = descritor;
+  FEstado->Escuta = soquete::Escutar(FPorta);
   FEstado->Thread = std::thread([estado = FEstado.get()] { estado->Servir(); });
 }
 
@@ -96,9 +88,9 @@ TServidorBruto::~TServidorBruto() {
     FEstado->Parando = true;
   }
   FEstado->Soltura.notify_all();
-  shutdown(FEstado->Escuta, SHUT_RDWR);  // wakes accept()
+  soquete::DespertarEscuta(FEstado->Escuta);
   FEstado->Thread.join();
-  close(FEstado->Escuta);
+  soquete::Fechar(FEstado->Escuta);
 }
 
 std::string TServidorBruto::Url(const std::string& ACaminho) const {

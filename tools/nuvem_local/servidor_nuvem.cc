@@ -1,7 +1,5 @@
 #include "tools/nuvem_local/servidor_nuvem.h"
 
-#include <sys/socket.h>
-
 #include <chrono>
 #include <map>
 #include <memory>
@@ -69,10 +67,16 @@ TServidorNuvem::TServidorNuvem(TNuvemLocal& ANuvem)
   };
   // Without SO_REUSEPORT (the library's default sets it) a second instance
   // on the same port fails to start instead of silently sharing the
-  // requests with the first.
+  // requests with the first. Windows' SO_REUSEADDR would allow just that
+  // sharing; its exclusive use is the safe choice there.
   FServidor->set_socket_options([](socket_t ASocket) {
+#ifdef _WIN32
+    BOOL LSim = TRUE;
+    setsockopt(ASocket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&LSim), sizeof LSim);
+#else
     int LSim = 1;
     setsockopt(ASocket, SOL_SOCKET, SO_REUSEADDR, &LSim, sizeof LSim);
+#endif
   });
   // An idle kept-alive connection holds the stop for up to this long.
   FServidor->set_keep_alive_timeout(1);
