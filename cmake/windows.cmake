@@ -18,7 +18,7 @@ file(COPY ${BORVAN_FIREBIRD_HEADERS}/firebird ${BORVAN_FIREBIRD_HEADERS}/ibase.h
      DESTINATION ${FIREBIRD_INCLUDE_DIR})
 
 # The Firebird client the tests load and the installer ships.
-set(BORVAN_FBCLIENT_DLL ${CMAKE_SOURCE_DIR}/../shared/windows/fbclient.dll CACHE FILEPATH
+set(BORVAN_FBCLIENT_DLL ${CMAKE_SOURCE_DIR}/packaging/windows/fbclient/fbclient.dll CACHE FILEPATH
     "fbclient.dll for Windows (Firebird 3 client)")
 get_filename_component(BORVAN_FBCLIENT_DLL_ABSOLUTO ${BORVAN_FBCLIENT_DLL} ABSOLUTE)
 

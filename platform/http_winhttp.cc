@@ -5,6 +5,8 @@
 #include <winhttp.h>
 
 #include <memory>
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -220,6 +222,17 @@ class THttpClienteWinHttp : public THttpCliente {
         FalharTransporte(::GetLastError(), servidor);
       resposta.Corpo.resize(inicio + lidos);
       if (lidos == 0) break;
+    }
+    // WinHTTP may hand over an answer cut short of its Content-Length as if
+    // it were whole: that body is not what the server sent (a mark read
+    // from it would be another number).
+    const std::string anunciado = Utf8(CabecalhoTexto(requisicao.Valor(), WINHTTP_QUERY_CONTENT_LENGTH));
+    uint64_t esperado = 0;
+    const auto [fim, falha] = std::from_chars(anunciado.data(), anunciado.data() + anunciado.size(), esperado);
+    if (!anunciado.empty() && falha == std::errc() && fim == anunciado.data() + anunciado.size() &&
+        esperado != resposta.Corpo.size()) {
+      throw ENuvem(PREFIXO_ERRO + "Transfer closed with " + std::to_string(resposta.Corpo.size()) + " of " +
+                   anunciado + " bytes received");
     }
     return resposta;
   }

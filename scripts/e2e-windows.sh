@@ -21,7 +21,7 @@ export ISC_USER=SYSDBA ISC_PASSWORD=quillfern
 SERVICO=BorvanSistemas
 CHAVE='HKLM\SYSTEM\CurrentControlSet\Services\BorvanSistemas'
 AUXILIAR="$WIN/platform/platform_windows_test.exe"
-FBCLIENT=$(cd "$RAIZ/../shared/windows" && pwd)/fbclient.dll
+FBCLIENT=$RAIZ/packaging/windows/fbclient/fbclient.dll
 DIR_WIN_UNIX="$WINEPREFIX/drive_c/Serviços/Borvan"
 DIR_WIN='C:\Serviços\Borvan'
 EXE_WIN="$DIR_WIN\\BorvanService.exe"
@@ -162,10 +162,18 @@ corpos_como_linux() {
   normalizar_jsonl "$TRABALHO/windows.jsonl" >"$TRABALHO/windows.corpos"
   cmp -s "$TRABALHO/linux.corpos" "$TRABALHO/windows.corpos"
 }
-conferir "as linhas do log são as do build Linux (partida e dois ciclos)" aguardar 120 log_como_linux ||
-  diff "$TRABALHO/linux.log" "$TRABALHO/windows.log" | head -20
-conferir "os corpos recebidos pela nuvem são os do build Linux" aguardar 30 corpos_como_linux ||
-  diff "$TRABALHO/linux.corpos" "$TRABALHO/windows.corpos" | head -20
+if aguardar 120 log_como_linux; then
+  ok "as linhas do log são as do build Linux (partida e dois ciclos)"
+else
+  falhou "as linhas do log são as do build Linux (partida e dois ciclos)"
+  diff "$TRABALHO/linux.log" "$TRABALHO/windows.log" | head -20 || true
+fi
+if aguardar 30 corpos_como_linux; then
+  ok "os corpos recebidos pela nuvem são os do build Linux"
+else
+  falhou "os corpos recebidos pela nuvem são os do build Linux"
+  diff "$TRABALHO/linux.corpos" "$TRABALHO/windows.corpos" | head -20 || true
+fi
 
 # The interval reached the service through its environment (else the
 # held-log check below would see no cycle at all): two cycles in a row,

@@ -4,13 +4,9 @@
 // to do, and the check writes nothing anywhere.
 #include "service/verificacao.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -23,6 +19,7 @@
 #include "tests/banco_teste.h"
 #include "tests/diretorio_temporario.h"
 #include "tests/nuvem_teste.h"
+#include "tests/sistema_teste.h"
 #include "tools/nuvem_local/http_nuvem.h"
 
 namespace borvan {
@@ -46,15 +43,9 @@ void CriarEsquemaExemplo(teste::TBancoTeste& ABanco) {
 
 // A loopback port nobody listens on: a cloud that is down.
 int PortaFechada() {
-  const int descritor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in endereco{};
-  endereco.sin_family = AF_INET;
-  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t tamanho = sizeof endereco;
-  ::bind(descritor, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco);
-  ::getsockname(descritor, reinterpret_cast<sockaddr*>(&endereco), &tamanho);
-  ::close(descritor);
-  return ntohs(endereco.sin_port);
+  int porta = 0;
+  teste::soquete::Fechar(teste::soquete::Escutar(porta));
+  return porta;
 }
 
 class VerificacaoTeste : public ::testing::Test {
@@ -114,10 +105,10 @@ class VerificacaoTeste : public ::testing::Test {
       EXPECT_LE(pedidos.size(), 1u) << Saida;
       for (const auto& pedido : pedidos) EXPECT_EQ(pedido.Metodo, "GET") << pedido.Caminho;
     }
-    struct stat info {};
+    const std::filesystem::path log = std::filesystem::u8path(ArquivoLog());
     if (ALogAntes.empty()) {
-      EXPECT_NE(::stat(ArquivoLog().c_str(), &info), 0) << "the check created the log";
-    } else if (::stat(ArquivoLog().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      EXPECT_FALSE(std::filesystem::exists(log)) << "the check created the log";
+    } else if (std::filesystem::is_regular_file(log)) {
       EXPECT_EQ(LerArquivo(ArquivoLog()), ALogAntes);
     }
   }
@@ -257,7 +248,9 @@ TEST_F(VerificacaoTeste, CadaFalhaDizOQueFazerEImpedeORodar) {
        "Nuvem Quenda",
        {"401 Unauthorized", "a nuvem recusou o token: token inválido", "fixo no executável"}},
       {"log que não aceita linhas",
-       [](VerificacaoTeste& T, TOpcoesVerificacao&) { ::mkdir(T.ArquivoLog().c_str(), 0755); },
+       [](VerificacaoTeste& T, TOpcoesVerificacao&) {
+         std::filesystem::create_directory(std::filesystem::u8path(T.ArquivoLog()));
+       },
        "Log",
        {"BorvanService.log", "arquivo comum"}},
   };
