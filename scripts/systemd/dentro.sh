@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs inside the systemd root of scripts/systemd-real.sh (files in
+# /root/in): installs the package and drives the service through systemd.
+# Prints one line per check; exits non-zero when any failed.
+set -u
+cd /root/in
+falhas=0
+ok() { echo "OK: $*"; }
+falha() { echo "FALHA: $*"; falhas=$((falhas + 1)); }
+esperar() {  # esperar SEGUNDOS COMANDO...: until the command succeeds
+  local limite=$1; shift
+  for _ in $(seq $((limite * 5))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.2; done
+  return 1
+}
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq >/dev/null 2>&1
+apt-get install -y -qq ./borvan-service_*.deb >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
+bash scripts/criar-banco-exemplo.sh /var/lib/firebird/3.0/data/borvan.fdb >/dev/null || exit 1
+
+cat >/opt/borvan/ConnectionDefs.ini <<INI
+[Borvan]
+DriverID=FB
+Server=localhost
+Database=/var/lib/firebird/3.0/data/borvan.fdb
+INI
+touch /opt/borvan/Eh.Programador
+
+/opt/borvan/BorvanService /INSTALL && ok "/INSTALL" || falha "/INSTALL"
+echo "== exposição: $(systemd-analyze security BorvanSistemas.service 2>/dev/null | tail -1)"
+exposicao=$(systemd-analyze security BorvanSistemas.service 2>/dev/null | sed -n 's/.*exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+awk -v e="$exposicao" 'BEGIN { exit !(e != "" && e <= 3.0) }' && ok "exposição $exposicao" || falha "exposição '$exposicao'"
+
+# Cycles every 2 s instead of 10, for the run only.
+mkdir -p /etc/systemd/system/BorvanSistemas.service.d
+printf '[Service]\nEnvironment=BORVAN_INTERVALO_MS=2000\n' >/etc/systemd/system/BorvanSistemas.service.d/teste.conf
+systemctl daemon-reload
+
+# Type=notify: start returns once the service said READY=1.
+if systemctl start BorvanSistemas; then ok "start (READY)"; else falha "start"; fi
+[ "$(systemctl is-active BorvanSistemas)" = active ] && ok "ativo" || falha "não ativo"
+if esperar 60 sh -c 'systemctl show -p StatusText --value BorvanSistemas | grep -q "^Último ciclo"'; then
+  ok "STATUS=$(systemctl show -p StatusText --value BorvanSistemas)"
+else
+  falha "STATUS=$(systemctl show -p StatusText --value BorvanSistemas)"
+fi
+grep -q "Clientes atualizados" /opt/borvan/BorvanService.log && ok "clientes enviados" || falha "nenhum cliente enviado"
+[ "$(stat -c %a /opt/borvan/BorvanService.log)" = 640 ] && ok "log 0640" ||
+  falha "log com modo $(stat -c %a /opt/borvan/BorvanService.log)"
+if timeout 120 /opt/borvan/BorvanService /CHECK >/tmp/check.log 2>&1; then
+  ok "/CHECK ao lado do serviço"
+  sed 's/^/    /' /tmp/check.log
+else
+  falha "/CHECK: $(cat /tmp/check.log)"
+fi
+
+systemctl stop BorvanSistemas
+[ "$(systemctl show -p ExecMainStatus --value BorvanSistemas)" = 0 ] && ok "parou com 0" ||
+  falha "parou com $(systemctl show -p ExecMainStatus --value BorvanSistemas)"
+[ "$(systemctl is-active BorvanSistemas)" = inactive ] && ok "inativo" || falha "não parou"
+
+# A start that cannot reach the database fails, and systemd shows it.
+mv /opt/borvan/ConnectionDefs.ini /opt/borvan/ConnectionDefs.ini.bak
+systemctl start BorvanSistemas 2>/dev/null && falha "partida sem definição de conexão não falhou"
+[ "$(systemctl is-failed BorvanSistemas)" = failed ] && ok "partida que falha aparece como failed" ||
+  falha "estado $(systemctl is-failed BorvanSistemas)"
+tail -n 3 /opt/borvan/BorvanService.log | grep -q "ERROR: Connection definition file not found" &&
+  ok "o log diz por quê" || falha "o log não diz por quê: $(tail -n 3 /opt/borvan/BorvanService.log)"
+mv /opt/borvan/ConnectionDefs.ini.bak /opt/borvan/ConnectionDefs.ini
+
+/opt/borvan/BorvanService /UNINSTALL && ok "/UNINSTALL" || falha "/UNINSTALL"
+echo "== $falhas falha(s)"
+[ "$falhas" = 0 ]
