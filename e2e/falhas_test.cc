@@ -730,7 +730,9 @@ TEST_F(FalhasDoServico, LogTravadoOuSemEscritaNaoDerrubaOServicoEOTrabalhoRetoma
              std::filesystem::permissions(log, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
            };
          }
-         const std::string alvo = "nsenter -t " + std::to_string(servico->Pid()) + " -m ";
+         // -r: the service's own root too, which a chroot would otherwise
+         // lose (entering a mount namespace starts at its real root).
+         const std::string alvo = "nsenter -t " + std::to_string(servico->Pid()) + " -m -r ";
          const std::string dir = FDiretorio.Caminho();
          EXPECT_EQ(std::system((alvo + "mount --bind " + dir + " " + dir + " && " + alvo +
                                 "mount -o remount,bind,ro " + dir)
