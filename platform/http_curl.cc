@@ -8,22 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/http_comum.h"
 #include "platform/plataforma.h"
 #include "base/erros.h"
 
 namespace borvan {
 namespace {
 
-// No answer the clouds give is anywhere near this; a bigger one is a fault
-// on their side and must not exhaust the service's memory.
-constexpr size_t TAMANHO_MAXIMO_CORPO = 16 * 1024 * 1024;
-
-const std::string PREFIXO_ERRO = "REST request failed: ";
-
 void IniciarCurl() {
   // curl_global_init is not thread-safe by itself; a function-local static is.
   static const CURLcode resultado = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (resultado != CURLE_OK) throw ENuvem(PREFIXO_ERRO + curl_easy_strerror(resultado));
+  if (resultado != CURLE_OK) throw FalhaTransporte(curl_easy_strerror(resultado));
 }
 
 struct TLiberarCurl {
@@ -36,21 +31,9 @@ using TListaCabecalhos = std::unique_ptr<curl_slist, TLiberarLista>;
 
 void Acrescentar(TListaCabecalhos& ALista, const std::string& ALinha) {
   curl_slist* nova = curl_slist_append(ALista.get(), ALinha.c_str());
-  if (nova == nullptr) throw ENuvem(PREFIXO_ERRO + "out of memory");
+  if (nova == nullptr) throw FalhaTransporte("out of memory");
   ALista.release();
   ALista.reset(nova);
-}
-
-bool TemQuebraDeLinha(const std::string& ATexto) {
-  return ATexto.find_first_of("\r\n") != std::string::npos || ATexto.find('\0') != std::string::npos;
-}
-
-// The protocol version as the status line names it, in the form of the
-// error messages; empty when it is none of the known ones.
-std::string NormalizarVersao(std::string_view AVersao) {
-  if (AVersao == "HTTP/1.0" || AVersao == "HTTP/1.1") return std::string(AVersao);
-  if (AVersao == "HTTP/2" || AVersao == "HTTP/2.0") return "HTTP/2.0";
-  return "";
 }
 
 struct TTransferencia {
@@ -62,7 +45,7 @@ size_t ReceberCorpo(char* ADados, size_t ATamanho, size_t AQuantidade, void* ACo
   auto* transferencia = static_cast<TTransferencia*>(AContexto);
   size_t total = ATamanho * AQuantidade;
   std::string& corpo = transferencia->Resposta->Corpo;
-  if (total > TAMANHO_MAXIMO_CORPO - corpo.size()) {
+  if (total > TAMANHO_MAXIMO_CORPO_HTTP - corpo.size()) {
     transferencia->CorpoExcedido = true;
     return 0;  // aborts the transfer with CURLE_WRITE_ERROR
   }
@@ -96,17 +79,14 @@ class THttpClienteCurl : public THttpCliente {
   THttpClienteCurl() {
     IniciarCurl();
     FHandle.reset(curl_easy_init());
-    if (!FHandle) throw ENuvem(PREFIXO_ERRO + "curl_easy_init failed");
+    if (!FHandle) throw FalhaTransporte("curl_easy_init failed");
   }
 
   TRespostaHttp Executar(const TRequisicaoHttp& ARequisicao) override {
-    const bool post = ARequisicao.Metodo == "POST";
-    if (!post && ARequisicao.Metodo != "GET") throw ENuvem(PREFIXO_ERRO + "unsupported method " + ARequisicao.Metodo);
+    const bool post = ValidarRequisicao(ARequisicao);
 
     TListaCabecalhos cabecalhos;
     for (const auto& [nome, valor] : ARequisicao.Cabecalhos) {
-      if (nome.empty() || TemQuebraDeLinha(nome) || TemQuebraDeLinha(valor) || nome.find(':') != std::string::npos)
-        throw ENuvem(PREFIXO_ERRO + "invalid header " + (TemQuebraDeLinha(nome) ? std::string("name") : nome));
       // "Name;" is curl's way of sending a header with an empty value.
       Acrescentar(cabecalhos, valor.empty() ? nome + ";" : nome + ": " + valor);
     }
@@ -149,16 +129,16 @@ class THttpClienteCurl : public THttpCliente {
     } else {
       definir(CURLOPT_HTTPGET, 1L);
     }
-    if (configuracao != CURLE_OK) throw ENuvem(PREFIXO_ERRO + curl_easy_strerror(configuracao));
+    if (configuracao != CURLE_OK) throw FalhaTransporte(curl_easy_strerror(configuracao));
 
     CURLcode resultado = curl_easy_perform(handle);
     // The buffer must not outlive this call.
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
-    if (transferencia.CorpoExcedido) throw ENuvem(PREFIXO_ERRO + "response too large");
+    if (transferencia.CorpoExcedido) throw FalhaTransporte("response too large");
     if (resultado != CURLE_OK) {
       std::string causa = erro[0] != '\0' ? std::string(erro) : curl_easy_strerror(resultado);
       while (!causa.empty() && (causa.back() == '\n' || causa.back() == '\r')) causa.pop_back();
-      throw ENuvem(PREFIXO_ERRO + causa);
+      throw FalhaTransporte(causa);
     }
 
     long codigo = 0;

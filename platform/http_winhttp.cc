@@ -12,17 +12,12 @@
 
 #include "base/erros.h"
 #include "platform/handle_windows.h"
+#include "platform/http_comum.h"
 #include "platform/plataforma.h"
 #include "platform/texto_windows.h"
 
 namespace borvan {
 namespace {
-
-// No answer the clouds give is anywhere near this; a bigger one is a fault
-// on their side and must not exhaust the service's memory.
-constexpr size_t TAMANHO_MAXIMO_CORPO = 16 * 1024 * 1024;
-
-const std::string PREFIXO_ERRO = "REST request failed: ";
 
 struct TFecharInternet {
   void operator()(HINTERNET AHandle) const { ::WinHttpCloseHandle(AHandle); }
@@ -73,19 +68,7 @@ std::string CausaWinHttp(DWORD ACodigo, const std::string& AServidor) {
 }
 
 [[noreturn]] void FalharTransporte(DWORD ACodigo, const std::string& AServidor) {
-  throw ENuvem(PREFIXO_ERRO + CausaWinHttp(ACodigo, AServidor));
-}
-
-bool TemQuebraDeLinha(const std::string& ATexto) {
-  return ATexto.find_first_of("\r\n") != std::string::npos || ATexto.find('\0') != std::string::npos;
-}
-
-// The protocol version as the status line names it, in the form of the
-// error messages; empty when it is none of the known ones.
-std::string NormalizarVersao(std::string_view AVersao) {
-  if (AVersao == "HTTP/1.0" || AVersao == "HTTP/1.1") return std::string(AVersao);
-  if (AVersao == "HTTP/2" || AVersao == "HTTP/2.0") return "HTTP/2.0";
-  return "";
+  throw FalhaTransporte(CausaWinHttp(ACodigo, AServidor));
 }
 
 // A text header of the answer; empty when it is absent.
@@ -156,16 +139,13 @@ class THttpClienteWinHttp : public THttpCliente {
   }
 
   TRespostaHttp Executar(const TRequisicaoHttp& ARequisicao) override {
-    const bool post = ARequisicao.Metodo == "POST";
-    if (!post && ARequisicao.Metodo != "GET") throw ENuvem(PREFIXO_ERRO + "unsupported method " + ARequisicao.Metodo);
+    const bool post = ValidarRequisicao(ARequisicao);
 
     std::string cabecalhos;
     for (const auto& [nome, valor] : ARequisicao.Cabecalhos) {
-      if (nome.empty() || TemQuebraDeLinha(nome) || TemQuebraDeLinha(valor) || nome.find(':') != std::string::npos)
-        throw ENuvem(PREFIXO_ERRO + "invalid header " + (TemQuebraDeLinha(nome) ? std::string("name") : nome));
       cabecalhos += nome + ": " + valor + "\r\n";
     }
-    if (ARequisicao.Corpo.size() > 0x7FFFFFFF) throw ENuvem(PREFIXO_ERRO + "request body too large");
+    if (ARequisicao.Corpo.size() > 0x7FFFFFFF) throw FalhaTransporte("request body too large");
 
     const TUrl url = Decompor(ARequisicao.Url);
     const std::string servidor = Utf8(url.Servidor) + " port " + std::to_string(url.Porta);
@@ -214,7 +194,7 @@ class THttpClienteWinHttp : public THttpCliente {
       DWORD disponivel = 0;
       if (!::WinHttpQueryDataAvailable(requisicao.Valor(), &disponivel)) FalharTransporte(::GetLastError(), servidor);
       if (disponivel == 0) break;
-      if (disponivel > TAMANHO_MAXIMO_CORPO - resposta.Corpo.size()) throw ENuvem(PREFIXO_ERRO + "response too large");
+      if (disponivel > TAMANHO_MAXIMO_CORPO_HTTP - resposta.Corpo.size()) throw FalhaTransporte("response too large");
       const size_t inicio = resposta.Corpo.size();
       resposta.Corpo.resize(inicio + disponivel);
       DWORD lidos = 0;
@@ -231,7 +211,7 @@ class THttpClienteWinHttp : public THttpCliente {
     const auto [fim, falha] = std::from_chars(anunciado.data(), anunciado.data() + anunciado.size(), esperado);
     if (!anunciado.empty() && falha == std::errc() && fim == anunciado.data() + anunciado.size() &&
         esperado != resposta.Corpo.size()) {
-      throw ENuvem(PREFIXO_ERRO + "Transfer closed with " + std::to_string(resposta.Corpo.size()) + " of " +
+      throw FalhaTransporte("Transfer closed with " + std::to_string(resposta.Corpo.size()) + " of " +
                    anunciado + " bytes received");
     }
     return resposta;

@@ -4,6 +4,7 @@ add_library(borvan_platform STATIC
   ambiente_windows.cc
   firebird_windows.cc
   hospedeiro_windows.cc
+  http_comum.cc
   http_winhttp.cc
   texto_windows.cc)
 target_include_directories(borvan_platform SYSTEM PUBLIC ${FIREBIRD_INCLUDE_DIR})
