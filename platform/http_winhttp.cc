@@ -87,6 +87,20 @@ std::wstring CabecalhoTexto(HINTERNET ARequisicao, DWORD AInformacao) {
   return texto;
 }
 
+// WinHTTP hands a header over widened byte by byte (as ISO-8859-1, the
+// way HTTP reads header bytes); taken back to those bytes, a reason the
+// cloud wrote in UTF-8 reads as it was sent, as it does through libcurl,
+// instead of as "nÃ£o". Text that is not such a widening stays as it is.
+std::string BytesDoCabecalho(const std::wstring& ATexto) {
+  std::string bytes;
+  bytes.reserve(ATexto.size());
+  for (wchar_t caractere : ATexto) {
+    if (static_cast<unsigned>(caractere) > 0xFF) return Utf8(ATexto);
+    bytes += static_cast<char>(caractere);
+  }
+  return bytes;
+}
+
 // The parts of an absolute http or https URL.
 struct TUrl {
   bool Segura = false;
@@ -188,7 +202,7 @@ class THttpClienteWinHttp : public THttpCliente {
     }
     resposta.Codigo = static_cast<int>(codigo);
     resposta.Versao = NormalizarVersao(Utf8(CabecalhoTexto(requisicao.Valor(), WINHTTP_QUERY_VERSION)));
-    resposta.Motivo = Utf8(CabecalhoTexto(requisicao.Valor(), WINHTTP_QUERY_STATUS_TEXT));
+    resposta.Motivo = BytesDoCabecalho(CabecalhoTexto(requisicao.Valor(), WINHTTP_QUERY_STATUS_TEXT));
 
     for (;;) {
       DWORD disponivel = 0;
