@@ -96,15 +96,27 @@ struct TPedido {
   }
 };
 
+struct TCasoStatus {
+  const char* Nome;
+  const char* Bruto;
+  int Codigo;
+  const char* Versao;
+  const char* Motivo;
+  const char* Corpo;
+};
+
+// Status lines libcurl reads that wine's WinHTTP refuses as an invalid
+// response: no blank before an absent reason, an interim answer nobody
+// asked for. No cloud sends either; what holds on Windows is that they
+// are read as sent or fail as a transport failure, never read otherwise.
+#ifdef _WIN32
+constexpr bool KLeituraTolerante = false;
+#else
+constexpr bool KLeituraTolerante = true;
+#endif
+
 TEST(HttpTest, StatusLineAndBodyAreReadAsTheServerSentThem) {
-  const struct {
-    const char* Nome;
-    const char* Bruto;
-    int Codigo;
-    const char* Versao;
-    const char* Motivo;
-    const char* Corpo;
-  } casos[] = {
+  const TCasoStatus casos[] = {
       {"200 with a body", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n5012", 200, "HTTP/1.1", "OK", "5012"},
       {"503 with reason", "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 4\r\n\r\nbusy", 503, "HTTP/1.1",
        "Service Unavailable", "busy"},
@@ -116,26 +128,37 @@ TEST(HttpTest, StatusLineAndBodyAreReadAsTheServerSentThem) {
       {"reason with blanks and accents", "HTTP/1.1 422 Empresa n\xC3\xA3o encontrada: 77\r\nContent-Length: 0\r\n\r\n",
        422, "HTTP/1.1", "Empresa n\xC3\xA3o encontrada: 77", ""},
       {"empty reason", "HTTP/1.1 404 \r\nContent-Length: 3\r\n\r\nnao", 404, "HTTP/1.1", "", "nao"},
-      {"no reason at all", "HTTP/1.1 500\r\nContent-Length: 0\r\n\r\n", 500, "HTTP/1.1", "", ""},
-      {"interim 100 before the answer",
-       "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok", 201, "HTTP/1.1",
-       "Created", "ok"},
       {"body delimited by close", "HTTP/1.0 200 OK\r\n\r\nabc\r\ndef", 200, "HTTP/1.0", "OK", "abc\r\ndef"},
       {"redirect not followed", "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:9/x\r\nContent-Length: 0\r\n\r\n",
        302, "HTTP/1.1", "Found", ""},
   };
+  const TCasoStatus tolerados[] = {
+      {"no reason at all", "HTTP/1.1 500\r\nContent-Length: 0\r\n\r\n", 500, "HTTP/1.1", "", ""},
+      {"interim 100 before the answer",
+       "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok", 201, "HTTP/1.1",
+       "Created", "ok"},
+  };
   // One client for every server: nothing of one answer may show in the next.
   auto cliente = CriarHttpCliente();
-  for (const auto& caso : casos) {
-    SCOPED_TRACE(caso.Nome);
-    teste::TServidorBruto servidor(caso.Bruto);
-    const TRespostaHttp resposta = cliente->Executar(Get(servidor.Url("/api/x")));
-    EXPECT_EQ(resposta.Codigo, caso.Codigo);
-    EXPECT_EQ(resposta.Versao, caso.Versao);
-    EXPECT_EQ(resposta.Motivo, caso.Motivo);
-    EXPECT_EQ(resposta.Corpo, caso.Corpo);
+  auto conferir = [&](const TCasoStatus& ACaso, bool APodeFalhar) {
+    SCOPED_TRACE(ACaso.Nome);
+    teste::TServidorBruto servidor(ACaso.Bruto);
+    TRespostaHttp resposta;
+    try {
+      resposta = cliente->Executar(Get(servidor.Url("/api/x")));
+    } catch (const ENuvem& erro) {
+      if (!APodeFalhar) ADD_FAILURE() << erro.what();
+      EXPECT_THAT(erro.what(), StartsWith("REST request failed: "));
+      return;
+    }
+    EXPECT_EQ(resposta.Codigo, ACaso.Codigo);
+    EXPECT_EQ(resposta.Versao, ACaso.Versao);
+    EXPECT_EQ(resposta.Motivo, ACaso.Motivo);
+    EXPECT_EQ(resposta.Corpo, ACaso.Corpo);
     EXPECT_EQ(servidor.Conexoes(), 1);
-  }
+  };
+  for (const TCasoStatus& caso : casos) conferir(caso, false);
+  for (const TCasoStatus& caso : tolerados) conferir(caso, !KLeituraTolerante);
 }
 
 TEST(HttpTest, RequestCarriesExactlyWhatWasAskedFor) {

@@ -1,15 +1,15 @@
 #include "platform/teste_windows.h"
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/erros.h"
 #include "cloud/base_client.h"
@@ -122,125 +122,6 @@ TResultadoFilho ExecutarFilho(const fs::path& AExecutavel, const std::wstring& A
   // The C runtime writes text-mode line ends.
   std::erase(resultado.Saida, '\r');
   return resultado;
-}
-
-// ---- raw server ---------------------------------------------------------
-
-namespace {
-
-void IniciarWinsock() {
-  static const bool iniciado = [] {
-    WSADATA dados;
-    return ::WSAStartup(MAKEWORD(2, 2), &dados) == 0;
-  }();
-  if (!iniciado) throw std::runtime_error("WSAStartup");
-}
-
-// Reads one request: headers, then as many body bytes as Content-Length
-// says. False when the peer closed first.
-bool LerRequisicao(SOCKET AConexao, TRequisicaoRecebida& ARequisicao) {
-  std::string dados;
-  char bloco[65536];
-  size_t fimCabecalho = std::string::npos;
-  size_t tamanhoCorpo = 0;
-  for (;;) {
-    if (fimCabecalho == std::string::npos) {
-      fimCabecalho = dados.find("\r\n\r\n");
-      if (fimCabecalho != std::string::npos) {
-        ARequisicao.Cabecalho = dados.substr(0, fimCabecalho + 2);
-        std::string minusculo = ARequisicao.Cabecalho;
-        for (char& c : minusculo) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const size_t campo = minusculo.find("\r\ncontent-length:");
-        if (campo != std::string::npos) tamanhoCorpo = std::stoul(minusculo.substr(campo + 17));
-      }
-    }
-    if (fimCabecalho != std::string::npos && dados.size() >= fimCabecalho + 4 + tamanhoCorpo) {
-      ARequisicao.Corpo = dados.substr(fimCabecalho + 4, tamanhoCorpo);
-      return true;
-    }
-    const int lidos = ::recv(AConexao, bloco, sizeof bloco, 0);
-    if (lidos <= 0) return false;
-    dados.append(bloco, static_cast<size_t>(lidos));
-  }
-}
-
-}  // namespace
-
-TServidorBruto::TServidorBruto(std::string AResposta) : FResposta(std::move(AResposta)) {
-  IniciarWinsock();
-  SOCKET escuta = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (escuta == INVALID_SOCKET) throw std::runtime_error("socket");
-  FEscuta = escuta;
-  sockaddr_in endereco{};
-  endereco.sin_family = AF_INET;
-  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  endereco.sin_port = 0;
-  int tamanho = sizeof endereco;
-  if (::bind(escuta, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) != 0 || ::listen(escuta, 16) != 0 ||
-      ::getsockname(escuta, reinterpret_cast<sockaddr*>(&endereco), &tamanho) != 0) {
-    ::closesocket(escuta);
-    throw std::runtime_error("bind/listen");
-  }
-  FPorta = ntohs(endereco.sin_port);
-  FLinha = std::thread([this] { Escutar(); });
-}
-
-TServidorBruto::~TServidorBruto() {
-  FParar = true;
-  ::closesocket(static_cast<SOCKET>(FEscuta));
-  {
-    std::lock_guard<std::mutex> guarda(FTrava);
-    for (uintptr_t conexao : FConexoes) ::closesocket(static_cast<SOCKET>(conexao));
-  }
-  FLinha.join();
-}
-
-std::vector<TRequisicaoRecebida> TServidorBruto::Recebidas() {
-  std::lock_guard<std::mutex> guarda(FTrava);
-  return FRecebidas;
-}
-
-void TServidorBruto::Escutar() {
-  while (!FParar) {
-    SOCKET conexao = ::accept(static_cast<SOCKET>(FEscuta), nullptr, nullptr);
-    if (conexao == INVALID_SOCKET) return;
-    {
-      std::lock_guard<std::mutex> guarda(FTrava);
-      if (FParar) {
-        ::closesocket(conexao);
-        return;
-      }
-      FConexoes.push_back(conexao);
-    }
-    TRequisicaoRecebida requisicao;
-    if (!LerRequisicao(conexao, requisicao)) continue;
-    {
-      std::lock_guard<std::mutex> guarda(FTrava);
-      FRecebidas.push_back(requisicao);
-    }
-    // Silent: the connection stays open, unanswered, until the end.
-    if (FResposta.empty()) continue;
-    for (size_t enviados = 0; enviados < FResposta.size();) {
-      const size_t parte = std::min<size_t>(FResposta.size() - enviados, 1 << 20);
-      const int n = ::send(conexao, FResposta.data() + enviados, static_cast<int>(parte), 0);
-      if (n <= 0) break;
-      enviados += static_cast<size_t>(n);
-    }
-    ::shutdown(conexao, SD_SEND);
-  }
-}
-
-int PortaFechada() {
-  IniciarWinsock();
-  SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in endereco{};
-  endereco.sin_family = AF_INET;
-  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int tamanho = sizeof endereco;
-  ::bind(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&endereco), &tamanho);
-  ::closesocket(s);
-  return ntohs(endereco.sin_port);
 }
 
 // ---- child modes --------------------------------------------------------

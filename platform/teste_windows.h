@@ -1,18 +1,12 @@
 // Helpers of the Windows platform tests: temporary directories, child
-// processes, a raw HTTP server on the loopback, and the child modes of the
-// test executable (a program in a directory of its own, a service).
+// processes, and the child modes of the test executable (a program in a
+// directory of its own, a service).
 #pragma once
 
 #include <windows.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <filesystem>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace borvan::teste {
 
@@ -52,42 +46,6 @@ struct TResultadoFilho {
 // then it is killed and the exit code is WAIT_TIMEOUT).
 TResultadoFilho ExecutarFilho(const std::filesystem::path& AExecutavel, const std::wstring& AArgumentos,
                               DWORD ATempoMs = 60000);
-
-// One request as the raw server read it.
-struct TRequisicaoRecebida {
-  std::string Cabecalho;  // request line and headers, as received
-  std::string Corpo;
-};
-
-// A raw HTTP/1.x server on 127.0.0.1 with a port of the system's choosing:
-// it reads a request (headers and a Content-Length body), records it and
-// writes AResposta as it is, then closes the connection. An empty
-// AResposta: it says nothing and keeps the connection open.
-class TServidorBruto {
- public:
-  explicit TServidorBruto(std::string AResposta);
-  ~TServidorBruto();
-  TServidorBruto(const TServidorBruto&) = delete;
-  TServidorBruto& operator=(const TServidorBruto&) = delete;
-
-  int Porta() const { return FPorta; }
-  std::vector<TRequisicaoRecebida> Recebidas();
-
- private:
-  void Escutar();
-
-  std::string FResposta;
-  uintptr_t FEscuta;
-  int FPorta = 0;
-  std::atomic<bool> FParar{false};
-  std::mutex FTrava;
-  std::vector<TRequisicaoRecebida> FRecebidas;
-  std::vector<uintptr_t> FConexoes;
-  std::thread FLinha;
-};
-
-// A port on 127.0.0.1 where nothing listens.
-int PortaFechada();
 
 // Child modes, chosen by main before the tests run.
 // "--ambiente-filho": the program's view of its own directory, printed.

@@ -15,14 +15,27 @@ target_link_libraries(borvan_platform PUBLIC borvan_base winhttp version iphlpap
 configure_file(versao_windows.rc.in ${CMAKE_CURRENT_BINARY_DIR}/versao_windows.rc @ONLY)
 add_library(borvan_versao OBJECT ${CMAKE_CURRENT_BINARY_DIR}/versao_windows.rc)
 
+# The HTTP client's suite is Linux's own (http_test.cc), on the raw server
+# and stand-in cloud of the shared suites' helpers, so it builds where
+# they do; http_winhttp_test.cc holds what only WinHTTP has.
+set(BORVAN_TESTES_HTTP)
+if(BORVAN_SUITES_COMUNS)
+  set(BORVAN_TESTES_HTTP http_test.cc http_winhttp_test.cc)
+endif()
+
 # wine's service manager starts one service at a time: the tests that
 # register and start services take turns, and so do the rest, for brevity.
 borvan_teste_windows(platform_windows_test TRAVA borvan_scm_wine
-  SOURCES ambiente_windows_test.cc firebird_windows_test.cc http_winhttp_test.cc hospedeiro_windows_test.cc
+  SOURCES ambiente_windows_test.cc firebird_windows_test.cc hospedeiro_windows_test.cc ${BORVAN_TESTES_HTTP}
           teste_windows.cc teste_windows_main.cc
   LIBS borvan_platform borvan_versao borvan_support borvan_db borvan_cloud)
 if(TARGET platform_windows_test)
   target_link_libraries(platform_windows_test PRIVATE shell32 crypt32)
   # Seen from wine, the Linux root is drive Z:.
   target_compile_definitions(platform_windows_test PRIVATE BORVAN_FBCLIENT_DLL="Z:${BORVAN_FBCLIENT_DLL_ABSOLUTO}")
+  if(BORVAN_SUITES_COMUNS)
+    # GoogleMock's matchers are headers alone, as in the shared suites.
+    target_link_libraries(platform_windows_test PRIVATE borvan_testes)
+    target_include_directories(platform_windows_test SYSTEM PRIVATE ${BORVAN_GMOCK_INCLUDE})
+  endif()
 endif()
