@@ -7,6 +7,7 @@
 #include "cloud/lumio/lumio.h"
 #include "cloud/quenda/quenda.h"
 #include "support/json.h"
+#include "support/texto.h"
 #include "support/utilidades.h"
 #include "sync/sincronizar_cliente.h"
 #include "sync/sincronizar_condicao_pagamento.h"
@@ -44,27 +45,6 @@ std::string Hora(const TDataHora& AMomento) {
   std::snprintf(texto, sizeof(texto), "%02d:%02d:%02d", AMomento.Hora, AMomento.Minuto,
                 AMomento.Segundo);
   return texto;
-}
-
-// An error as the status line shows it: one line, and short enough to
-// read at a glance (a cloud may answer with a whole page). Cut on a
-// character boundary of the UTF-8 text.
-std::string ResumoErro(const std::string& AMensagem) {
-  constexpr size_t KMaximo = 200;
-  std::string resumo;
-  for (char c : AMensagem) {
-    const bool controle = static_cast<unsigned char>(c) < 32;
-    if (controle || c == ' ') {
-      if (!resumo.empty() && resumo.back() != ' ') resumo += ' ';
-    } else {
-      resumo += c;
-    }
-  }
-  while (!resumo.empty() && resumo.back() == ' ') resumo.pop_back();
-  if (resumo.size() <= KMaximo) return resumo;
-  size_t corte = KMaximo;
-  while (corte > 0 && (static_cast<unsigned char>(resumo[corte]) & 0xC0) == 0x80) --corte;
-  return resumo.substr(0, corte) + "…";
 }
 
 std::string TextoObjetos(int AQuantidade) {
@@ -202,11 +182,11 @@ bool TBorvanSistemas::Iniciar() {
     IniciarServico();
   } catch (const EAbortSilencioso&) {
     // The host check already logged why, and left its reason.
-    FStatus = "Falha ao iniciar às " + inicio + ": " + ResumoErro(FErroCiclo);
+    FStatus = "Falha ao iniciar às " + inicio + ": " + ResumoUmaLinha(FErroCiclo);
     return false;
   } catch (const std::exception& erro) {
     FAmbiente.RegistrarEventoSistema("BorvanSistemas", erro.what());
-    FStatus = "Falha ao iniciar às " + inicio + ": " + ResumoErro(erro.what());
+    FStatus = "Falha ao iniciar às " + inicio + ": " + ResumoUmaLinha(erro.what());
     return false;
   }
   FStatus = "Iniciado às " + inicio + ", aguardando o primeiro ciclo";
@@ -227,7 +207,7 @@ void TBorvanSistemas::Ciclo() {
     FStatus += TextoObjetos(FObjetosCiclo);
   } else {
     if (FObjetosCiclo > 0) FStatus += TextoObjetos(FObjetosCiclo) + "; ";
-    FStatus += "erro: " + ResumoErro(FErroCiclo);
+    FStatus += "erro: " + ResumoUmaLinha(FErroCiclo);
   }
 }
 

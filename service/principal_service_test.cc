@@ -118,6 +118,21 @@ class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
     Banco.Executar("insert into LUMIO values (" + std::to_string(AEmpresa) + ", '" + AId + "')");
   }
 
+  // No event when AOrigem is null; otherwise exactly one, under AOrigem,
+  // naming the QUENDA table the failure was about. Returns whether that
+  // one event is there to look at further.
+  bool ConferirEvento(const char* AOrigem) {
+    if (AOrigem == nullptr) {
+      EXPECT_TRUE(Ambiente.Eventos.empty()) << Ambiente.Eventos.front().second;
+      return false;
+    }
+    EXPECT_EQ(Ambiente.Eventos.size(), 1u);
+    if (Ambiente.Eventos.size() != 1) return false;
+    EXPECT_EQ(Ambiente.Eventos[0].first, AOrigem);
+    EXPECT_NE(Ambiente.Eventos[0].second.find("QUENDA"), std::string::npos) << Ambiente.Eventos[0].second;
+    return true;
+  }
+
   // Replaces both step lists with stand-in steps.
   void UsarPassosTeste() {
     auto passos = [this](int AQuantidade) {
@@ -894,13 +909,7 @@ TEST_F(PrincipalServiceTeste, StartHandlerReportsAFailedStartButNotAFailedHostCh
     NovoServico();
 
     EXPECT_EQ(Servico().Iniciar(), caso.Inicia);
-    if (caso.Origem == nullptr) {
-      EXPECT_TRUE(Ambiente.Eventos.empty()) << Ambiente.Eventos.front().second;
-      continue;
-    }
-    ASSERT_EQ(Ambiente.Eventos.size(), 1u);
-    EXPECT_EQ(Ambiente.Eventos[0].first, caso.Origem);
-    EXPECT_NE(Ambiente.Eventos[0].second.find("QUENDA"), std::string::npos) << Ambiente.Eventos[0].second;
+    ConferirEvento(caso.Origem);
   }
 }
 
@@ -939,13 +948,7 @@ TEST_F(PrincipalServiceTeste, CycleHandlerReportsEscapingErrorsButNotAFailedHost
 
     Servico().Ciclo();
 
-    if (caso.Origem == nullptr) {
-      EXPECT_TRUE(Ambiente.Eventos.empty()) << Ambiente.Eventos.front().second;
-      continue;
-    }
-    ASSERT_EQ(Ambiente.Eventos.size(), 1u);
-    EXPECT_EQ(Ambiente.Eventos[0].first, caso.Origem);
-    EXPECT_NE(Ambiente.Eventos[0].second.find("QUENDA"), std::string::npos) << Ambiente.Eventos[0].second;
+    if (!ConferirEvento(caso.Origem)) continue;
     EXPECT_NE(Servico().Status().find(Ambiente.Eventos[0].second), std::string::npos) << Servico().Status();
   }
 }

@@ -86,24 +86,6 @@ class TFabricaHttpConsulta : public TFabricaHttp {
 
 // ---- the report -----------------------------------------------------------
 
-// One line of text however the message came: a cloud may answer a whole
-// page, and a report line must stay readable.
-std::string Resumo(const std::string& ATexto, size_t AMaximo = 200) {
-  std::string resumo;
-  for (char c : ATexto) {
-    if (static_cast<unsigned char>(c) < 32 || c == ' ') {
-      if (!resumo.empty() && resumo.back() != ' ') resumo += ' ';
-    } else {
-      resumo += c;
-    }
-  }
-  while (!resumo.empty() && resumo.back() == ' ') resumo.pop_back();
-  if (resumo.size() <= AMaximo) return resumo;
-  size_t corte = AMaximo;
-  while (corte > 0 && (static_cast<unsigned char>(resumo[corte]) & 0xC0) == 0x80) --corte;
-  return resumo.substr(0, corte) + "…";
-}
-
 class TRelatorio {
  public:
   explicit TRelatorio(std::ostream& ASaida) : FSaida(ASaida) {}
@@ -542,7 +524,7 @@ class TVerificacao {
     const std::string pedido = url + ", GET " + (naBase ? troca.Url.substr(url.size()) : troca.Url);
     std::string status;
     if (troca.Resposta)
-      status = Resumo(std::to_string(troca.Resposta->Codigo) + " " + troca.Resposta->Motivo);
+      status = ResumoUmaLinha(std::to_string(troca.Resposta->Codigo) + " " + troca.Resposta->Motivo);
     const std::string tempo = " em " + std::to_string(ms) + " ms";
 
     if (!troca.Resposta) {
@@ -553,17 +535,17 @@ class TVerificacao {
                            ": tente de novo mais tarde e, se "
                            "continuar, avise o suporte.");
     } else if (troca.Resposta->Codigo == 401 || troca.Resposta->Codigo == 403) {
-      FRelatorio.Falha(item, pedido + ": " + status + tempo + ": a nuvem recusou o token: " + Resumo(erro),
+      FRelatorio.Falha(item, pedido + ": " + status + tempo + ": a nuvem recusou o token: " + ResumoUmaLinha(erro),
                        "O token é fixo no executável: instale a versão atual do BorvanService ou "
                        "fale com o suporte.");
     } else if (troca.Resposta->Codigo >= 400) {
-      FRelatorio.Falha(item, pedido + ": " + status + tempo + ": " + Resumo(erro),
+      FRelatorio.Falha(item, pedido + ": " + status + tempo + ": " + ResumoUmaLinha(erro),
                        "Confira com o suporte se a empresa \"" + empresa.Id + "\" está cadastrada na nuvem " +
                            nuvem + ".");
     } else if (marca == -1) {
       FRelatorio.Falha(item,
                        pedido + ": " + status + tempo +
-                           ", mas a resposta não é um número: " + Resumo(troca.Resposta->Corpo, 80),
+                           ", mas a resposta não é um número: " + ResumoUmaLinha(troca.Resposta->Corpo, 80),
                        "Algo entre esta máquina e a nuvem (um proxy, um portal da rede) respondeu no "
                        "lugar dela; o serviço não envia nada assim.");
     } else {

@@ -43,4 +43,20 @@ std::string MaiusculasAscii(std::string ATexto) {
   return ATexto;
 }
 
+std::string ResumoUmaLinha(const std::string& ATexto, size_t AMaximo) {
+  std::string resumo;
+  for (char c : ATexto) {
+    if (static_cast<unsigned char>(c) < 32 || c == ' ') {
+      if (!resumo.empty() && resumo.back() != ' ') resumo += ' ';
+    } else {
+      resumo += c;
+    }
+  }
+  while (!resumo.empty() && resumo.back() == ' ') resumo.pop_back();
+  if (resumo.size() <= AMaximo) return resumo;
+  size_t corte = AMaximo;
+  while (corte > 0 && (static_cast<unsigned char>(resumo[corte]) & 0xC0) == 0x80) --corte;
+  return resumo.substr(0, corte) + "…";
+}
+
 }  // namespace borvan

@@ -29,4 +29,10 @@ std::string TextoSemCharsetParaUtf8(std::string_view ATexto);
 // it is. For names the database and the INI file compare without case.
 std::string MaiusculasAscii(std::string ATexto);
 
+// ATexto as one line that can be read at a glance: every run of blanks
+// and control characters becomes one space, the ends are trimmed, and a
+// text longer than AMaximo bytes is cut there on a character boundary of
+// the UTF-8 text, with "…" after it. A cloud may answer with a whole page.
+std::string ResumoUmaLinha(const std::string& ATexto, size_t AMaximo = 200);
+
 }  // namespace borvan
