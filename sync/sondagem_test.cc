@@ -22,6 +22,7 @@
 #include "tests/ambiente_teste.h"
 #include "tests/banco_teste.h"
 #include "tests/diretorio_temporario.h"
+#include "tests/sincronizacao_teste.h"
 #include "tools/nuvem_local/http_nuvem.h"
 #include "tools/nuvem_local/nuvem_local.h"
 
@@ -69,15 +70,12 @@ class TSincronizarVendaAberta : public TSincronizarVenda {
   using TSincronizarVenda::TSincronizarVenda;
 };
 
-class SondagemTeste : public ::testing::Test {
+// The synchronizer fixture, its clouds answering as if they held nothing.
+class SondagemTeste : public teste::TSincronizacaoTeste {
  protected:
   SondagemTeste() {
-    Banco.GravarDefinicao(Diretorio.Arquivo("ConnectionDefs.ini"));
     Empresa.Id = "emp-1";
     Empresa.GrupoId = "grupo-1";
-    Empresa.LocalId = 1;
-    Quenda.GravarRequisicoes(true);
-    Lumio.GravarRequisicoes(true);
     // The clouds answer as if they held nothing yet, whatever they were
     // posted: each case starts from mark 0 and a digest that differs.
     for (TNuvemLocal* nuvem : {&Quenda, &Lumio}) nuvem->Responder("GET", "", 200, "0");
@@ -101,25 +99,11 @@ class SondagemTeste : public ::testing::Test {
                    (ACodigo ? std::to_string(*ACodigo) : "null") + ")");
   }
 
-  TSincronizarItens Itens() { return TSincronizarItens(Conexao, Empresa, Log, Acesso); }
+  TSincronizarItens Itens() { return TSincronizarItens(Conexao, Empresa, Log, Nuvem); }
   TSincronizarVendaAberta Vendas() {
-    return TSincronizarVendaAberta(Conexao, Empresa, Log, Acesso);
+    return TSincronizarVendaAberta(Conexao, Empresa, Log, Nuvem);
   }
 
-  // The log's lines, without their "hh:mm:ss - " prefix.
-  std::vector<std::string> LinhasLog() {
-    std::vector<std::string> linhas;
-    const std::string caminho = Log.GetFullFileName();
-    if (!Ambiente.ArquivoExiste(caminho)) return linhas;
-    const std::string texto = teste::LerArquivo(caminho);
-    for (size_t inicio = 0; inicio < texto.size();) {
-      size_t fim = texto.find("\r\n", inicio);
-      if (fim == std::string::npos) fim = texto.size();
-      linhas.push_back(texto.substr(inicio + 11, fim - inicio - 11));
-      inicio = fim + 2;
-    }
-    return linhas;
-  }
   void LimparLog() {
     if (Ambiente.ArquivoExiste(Log.GetFullFileName()))
       Ambiente.ExcluirArquivo(Log.GetFullFileName());
@@ -129,27 +113,14 @@ class SondagemTeste : public ::testing::Test {
   // order.
   static std::vector<TRequisicaoRecebida> Posts(const TNuvemLocal& ANuvem,
                                                 const std::string& ARecurso = "") {
-    std::vector<TRequisicaoRecebida> posts;
-    for (auto& requisicao : ANuvem.Requisicoes()) {
-      if (requisicao.Metodo == "POST" && (ARecurso.empty() || requisicao.Recurso == ARecurso)) {
-        posts.push_back(std::move(requisicao));
-      }
-    }
+    std::vector<TRequisicaoRecebida> posts = Filtrar(ANuvem, "POST");
+    if (!ARecurso.empty())
+      std::erase_if(posts, [&](const TRequisicaoRecebida& APost) { return APost.Recurso != ARecurso; });
     return posts;
   }
 
   // The codes each post of the ITENS path carried, per post.
-  std::vector<std::vector<int>> LotesItens() const {
-    std::vector<std::vector<int>> lotes;
-    for (const auto& post : Posts(Quenda, "clientes")) {
-      std::vector<int> codigos;
-      for (const auto& objeto : nlohmann::json::parse(post.Corpo)) {
-        codigos.push_back(objeto["codAtualizacao"].get<int>());
-      }
-      lotes.push_back(codigos);
-    }
-    return lotes;
-  }
+  std::vector<std::vector<int>> LotesItens() const { return Lotes(Posts(Quenda, "clientes")); }
 
   void LimparNuvens() {
     for (TNuvemLocal* nuvem : {&Quenda, &Lumio}) {
@@ -182,18 +153,6 @@ class SondagemTeste : public ::testing::Test {
     }
     return "(no error)";
   }
-
-  teste::TDiretorioTemporario Diretorio;
-  teste::TAmbienteTeste Ambiente{Diretorio.Caminho()};
-  teste::TBancoTeste Banco;
-  TNuvemLocal Quenda{TNuvem::Quenda};
-  TNuvemLocal Lumio{TNuvem::Lumio};
-  TFabricaHttpMemoria Http{Quenda, Lumio};
-  TAcessoNuvem Acesso{Ambiente, Http};
-  TConexao Conexao{Ambiente, Diretorio.Arquivo("ConnectionDefs.ini"), "Borvan", "sysdba",
-                   "quillfern"};
-  TLog Log{Ambiente};
-  TEmpresa Empresa;
 };
 
 // Every case the run lists, each against the maximum of all rows: the run
@@ -449,7 +408,7 @@ TEST_F(SondagemTeste, ContaOsObjetosDosLotesAceitos) {
     SCOPED_TRACE("opcoes, resposta " + std::to_string(status));
     Lumio.Responder("POST", "opcoes", status, status == 200 ? "" : "opções recusadas");
     Empresa.CodigoMd5Opcao.clear();
-    TSincronizarOpcao opcoes(Conexao, Empresa, Log, Acesso);
+    TSincronizarOpcao opcoes(Conexao, Empresa, Log, Nuvem);
     if (status == 200) {
       opcoes.ExecutePedidoVenda();
     } else {
