@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/hospedeiro_systemd.h"
@@ -29,6 +30,17 @@ std::vector<std::string> Linhas(const std::string& ATexto) {
   std::istringstream entrada(ATexto);
   for (std::string linha; std::getline(entrada, linha);) linhas.push_back(linha);
   return linhas;
+}
+
+// Runs AComando through the shell; its exit status (as pclose gives it,
+// -1 when it could not start) and what it printed.
+std::pair<int, std::string> Executar(const std::string& AComando) {
+  FILE* processo = ::popen(AComando.c_str(), "r");
+  if (processo == nullptr) return {-1, "cannot run " + AComando};
+  std::string saida;
+  char bloco[512];
+  while (size_t lidos = std::fread(bloco, 1, sizeof(bloco), processo)) saida.append(bloco, lidos);
+  return {::pclose(processo), saida};
 }
 
 TConfiguracaoServico Configuracao(const std::string& AExecutavel = "/opt/borvan/BorvanService") {
@@ -181,13 +193,7 @@ TEST(UnidadeSystemd, OSystemdAceitaAUnidade) {
   std::string unidade = temp.Arquivo("BorvanSistemas.service");
   GravarArquivo(unidade, gerenciador.TextoUnidade(Configuracao(executavel)));
 
-  std::string comando = "systemd-analyze verify '" + unidade + "' 2>&1";
-  FILE* processo = ::popen(comando.c_str(), "r");
-  ASSERT_NE(processo, nullptr);
-  std::string mensagens;
-  char bloco[512];
-  while (size_t lidos = std::fread(bloco, 1, sizeof(bloco), processo)) mensagens.append(bloco, lidos);
-  int estado = ::pclose(processo);
+  const auto [estado, mensagens] = Executar("systemd-analyze verify '" + unidade + "' 2>&1");
   EXPECT_EQ(estado, 0) << mensagens;
   EXPECT_EQ(mensagens.find("BorvanSistemas.service:"), std::string::npos) << mensagens;
 }
@@ -202,13 +208,9 @@ TEST(UnidadeSystemd, ExposicaoSegundoOSystemdNoMaximo3) {
   std::string unidade = temp.Arquivo("BorvanSistemas.service");
   GravarArquivo(unidade, THospedeiroSystemd().TextoUnidade(Configuracao(executavel)));
 
-  std::string comando = "systemd-analyze security --offline=true --threshold=30 '" + unidade + "' 2>&1";
-  FILE* processo = ::popen(comando.c_str(), "r");
-  ASSERT_NE(processo, nullptr);
-  std::string mensagens;
-  char bloco[512];
-  while (size_t lidos = std::fread(bloco, 1, sizeof(bloco), processo)) mensagens.append(bloco, lidos);
-  EXPECT_EQ(::pclose(processo), 0) << mensagens;
+  const auto [estado, mensagens] =
+      Executar("systemd-analyze security --offline=true --threshold=30 '" + unidade + "' 2>&1");
+  EXPECT_EQ(estado, 0) << mensagens;
   EXPECT_NE(mensagens.find("Overall exposure level"), std::string::npos) << mensagens;
 }
 
