@@ -37,8 +37,7 @@
 #include "platform/plataforma.h"
 #include "support/log.h"
 #include "sync/empresa.h"
-#include "sync/sincronizar_cliente.h"
-#include "sync/sincronizar_produto.h"
+#include "sync/sincronizador.h"
 #include "tools/nuvem_local/http_nuvem.h"
 #include "tools/nuvem_local/nuvem_local.h"
 #include "tools/nuvem_local/servidor_nuvem.h"
@@ -48,10 +47,9 @@ namespace {
 
 using Relogio = std::chrono::steady_clock;
 
-// The statements of the Lumio customer and product runs, as the
-// synchronizers send them (the parameters become literals for isql-fb).
-const char* const SQL_CLIENTES = TSincronizarCliente::SqlPedidoVenda();
-const char* const SQL_PRODUTOS = TSincronizarProduto::SqlPedidoVenda();
+// The statement of the Lumio run of ATabela, as the service sends it (the
+// parameters become literals for isql-fb).
+std::string SqlLumio(const char* ATabela) { return EntidadeDaTabela(ATabela).Lumio->Sql; }
 
 // How the bare fetch reads each column: the reader the mapping uses.
 enum class TLeitura { Texto, Inteiro, Decimal, Data };
@@ -103,7 +101,7 @@ int FilhoBusca(TAmbiente& AAmbiente, const std::string& AEntidade) {
   TConexao conexao(AAmbiente, AAmbiente.CaminhoAoLadoDoExecutavel("ConnectionDefs.ini"), "Borvan", "sysdba",
                    "quillfern");
   TQuery query(conexao);
-  query.SetSql(clientes ? SQL_CLIENTES : SQL_PRODUTOS);
+  query.SetSql(SqlLumio(clientes ? "CLIENTES" : "PRODUTOS"));
   query.ParamSmallInt("EMPRESA", 1);
   query.ParamInteger("COD_ATUALIZACAO", 0);
   query.Abrir();
@@ -142,14 +140,9 @@ int FilhoSincronizar(TAmbiente& AAmbiente, TFabricaHttp& AHttp, const std::strin
   TEmpresa empresa;
   empresa.Id = "bench-1";
   empresa.LocalId = 1;
-  int32_t marca = 0;
-  if (AEntidade == "clientes") {
-    TSincronizarCliente(conexao, empresa, log, nuvem).ExecutePedidoVenda();
-    marca = empresa.MaxCodAtualizacaoCliente;
-  } else {
-    TSincronizarProduto(conexao, empresa, log, nuvem).ExecutePedidoVenda();
-    marca = empresa.MaxCodAtualizacaoProduto;
-  }
+  const TEntidade& entidade = EntidadeDaTabela(AEntidade == "clientes" ? "CLIENTES" : "PRODUTOS");
+  TSincronizador(conexao, empresa, log, nuvem).Executar(entidade, TNuvem::Lumio);
+  const int32_t marca = empresa.Marca(entidade);
   std::printf("marca=%d consultas=%llu\n", marca,
               static_cast<unsigned long long>(conexao.Estatisticas().Consultas));
   return 0;
@@ -256,7 +249,7 @@ void CargaInicial(const TOpcoes& AOpcoes, const std::string& AExecutavel, TNuven
     for (const std::string entidade : {"clientes", "produtos"}) {
       const std::string sql = dir + "/" + entidade + ".sql";
       GravarArquivo(sql, "set blob all;\n" +
-                             SqlLiteral(entidade == "clientes" ? SQL_CLIENTES : SQL_PRODUTOS) + ";\n");
+                             SqlLiteral(SqlLumio(entidade == "clientes" ? "CLIENTES" : "PRODUTOS")) + ";\n");
       // One unmeasured read first, so that no path pays for a cold cache.
       Medir({AExecutavel, "--filho", "a", entidade, dir});
       for (int r = 0; r < AOpcoes.Repeticoes; ++r) {

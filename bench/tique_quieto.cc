@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -13,19 +14,7 @@
 #include "db/conexao.h"
 #include "service/principal_service.h"
 #include "support/utilidades.h"
-#include "sync/sincronizar_cliente.h"
-#include "sync/sincronizar_condicao_pagamento.h"
-#include "sync/sincronizar_forma_pagamento.h"
-#include "sync/sincronizar_ncm_ibpt.h"
-#include "sync/sincronizar_opcao.h"
-#include "sync/sincronizar_operacao_fiscal.h"
-#include "sync/sincronizar_produto.h"
-#include "sync/sincronizar_produto_unidade_comercial.h"
-#include "sync/sincronizar_receber.h"
-#include "sync/sincronizar_representante.h"
-#include "sync/sincronizar_situacao_tributaria.h"
-#include "sync/sincronizar_situacao_tributaria_pis_cofins.h"
-#include "sync/sincronizar_venda.h"
+#include "sync/sincronizador.h"
 #include "tools/nuvem_local/http_nuvem.h"
 #include "tools/nuvem_local/nuvem_local.h"
 
@@ -36,107 +25,49 @@ using Relogio = std::chrono::steady_clock;
 
 // ---- the decision of a quiet tick as it was -------------------------------
 
-// The table whose maximum decided a step, and the mark it was compared to.
-struct TTabelaAntiga {
-  const char* Nome;
-  int32_t TEmpresa::*Marca;
-  const char* Filtro = "";  // sales counted only valid invoices
-};
-
-template <class TPasso>
-bool Eh(const TSincronizarBase& APasso) {
-  return dynamic_cast<const TPasso*>(&APasso) != nullptr;
-}
-
-// Nothing for a step without a table (the options digest).
-std::optional<TTabelaAntiga> TabelaDe(const TSincronizarBase& P) {
-  using E = TEmpresa;
-  if (Eh<TSincronizarCliente>(P)) return TTabelaAntiga{"CLIENTES", &E::MaxCodAtualizacaoCliente};
-  if (Eh<TSincronizarReceber>(P)) return TTabelaAntiga{"CONTAS_RECEBER", &E::MaxCodAtualizacaoReceber};
-  if (Eh<TSincronizarVenda>(P)) {
-    return TTabelaAntiga{"NF_SAIDA", &E::MaxCodAtualizacaoVenda, " and CP_CODIGO is not null and STATUS = 2"};
-  }
-  if (Eh<TSincronizarProduto>(P)) return TTabelaAntiga{"PRODUTOS", &E::MaxCodAtualizacaoProduto};
-  if (Eh<TSincronizarProdutoUnidadeComercial>(P)) {
-    return TTabelaAntiga{"PRODUTOS_UNIDADES_COMERCIAIS", &E::MaxCodAtualizacaoProdutoUnidadeComercial};
-  }
-  if (Eh<TSincronizarCondicaoPagamento>(P)) {
-    return TTabelaAntiga{"CONDICOES_PAGTO", &E::MaxCodAtualizacaoCondicaoPagamento};
-  }
-  if (Eh<TSincronizarFormaPagamento>(P)) return TTabelaAntiga{"FORMAS_PAGTO", &E::MaxCodAtualizacaoFormaPagamento};
-  if (Eh<TSincronizarOperacaoFiscal>(P)) {
-    return TTabelaAntiga{"OPERACOES_FISCAIS", &E::MaxCodAtualizacaoOperacaoFiscal};
-  }
-  if (Eh<TSincronizarRepresentante>(P)) return TTabelaAntiga{"REPRESENTANTES", &E::MaxCodAtualizacaoRepresentante};
-  if (Eh<TSincronizarSituacaoTributaria>(P)) {
-    return TTabelaAntiga{"SITUACAO_TRIBUTARIA", &E::MaxCodAtualizacaoSituacaoTributaria};
-  }
-  if (Eh<TSincronizarSituacaoTributariaPis>(P)) {
-    return TTabelaAntiga{"SITUACAO_TRIBUTARIA_PIS", &E::MaxCodAtualizacaoSituacaoTributariaPis};
-  }
-  if (Eh<TSincronizarSituacaoTributariaCofins>(P)) {
-    return TTabelaAntiga{"SITUACAO_TRIBUTARIA_COFINS", &E::MaxCodAtualizacaoSituacaoTributariaCofins};
-  }
-  if (Eh<TSincronizarNcmIbpt>(P)) return TTabelaAntiga{"NCM_IBPT", &E::MaxCodAtualizacaoNcmIbpt};
-  if (Eh<TSincronizarOpcao>(P)) return std::nullopt;
-  // A new step would otherwise be measured without its old cost.
-  throw std::runtime_error("the bench does not know the table of a step of the tick");
-}
-
 // A step that decides as the service used to: the maximum of all the
 // company's rows of its table, by a statement prepared and run in a
 // transaction of its own every time, against the mark. When that says go
-// on, the real step runs.
-class TDecisaoAntiga : public TSincronizarBase {
+// on, the service's own run of the entity follows.
+void DecidirComoAntes(TSincronizador& S, const TEntidade& AAntiga, TNuvem ANuvem) {
+  const TEntidade& real = EntidadeDaTabela(AAntiga.Tabela);
+  // Mark 0 is learned by the real run.
+  const int32_t marca = S.Empresa().Marca(real);
+  if (marca == 0 || S.MaxCodigoAtualizacaoLocal(real) > marca) S.Executar(real, ANuvem);
+}
+
+// The service's own entities, each deciding as before; the options, which
+// have no table of marks, as they are.
+class TPassosAntigos {
  public:
-  TDecisaoAntiga(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog, const TAcessoNuvem& ANuvem,
-                 std::unique_ptr<TSincronizarBase> AReal, const TTabelaAntiga& ATabela)
-      : TSincronizarBase(AConexao, AEmpresa, ALog, ANuvem), FReal(std::move(AReal)), FTabela(ATabela) {}
+  TPassosAntigos() {
+    for (const TEntidade* entidade : Entidades()) {
+      TEntidade antiga = *entidade;
+      for (std::optional<TCaminho>* caminho : {&antiga.Quenda, &antiga.Lumio}) {
+        if (*caminho && (*caminho)->ExecutarProprio == nullptr) (*caminho)->ExecutarProprio = DecidirComoAntes;
+      }
+      FAntigas.push_back(antiga);
+    }
+    for (TNuvem nuvem : {TNuvem::Quenda, TNuvem::Lumio}) {
+      auto& passos = nuvem == TNuvem::Quenda ? FPassos.Quenda : FPassos.Lumio;
+      for (const TEntidade* entidade : PassosServico().De(nuvem)) passos.push_back(&Antiga(*entidade));
+    }
+  }
+  TPassosAntigos(const TPassosAntigos&) = delete;
+  TPassosAntigos& operator=(const TPassosAntigos&) = delete;
 
-  void Execute() override {
-    if (Segue()) Rodar(&TSincronizarBase::Execute);
-  }
-  void ExecutePedidoVenda() override {
-    if (Segue()) Rodar(&TSincronizarBase::ExecutePedidoVenda);
-  }
-
- protected:
-  std::string SqlMaxCodigoAtualizacao(const std::string& ATabela) override {
-    return TSincronizarBase::SqlMaxCodigoAtualizacao(ATabela) + FTabela.Filtro;
-  }
+  const TPassos& Passos() const { return FPassos; }
 
  private:
-  // Mark 0 is learned by the real step.
-  bool Segue() {
-    const int32_t marca = FEmpresa.*FTabela.Marca;
-    return marca == 0 || MaxCodigoAtualizacaoLocal(FTabela.Nome) > marca;
-  }
-  void Rodar(void (TSincronizarBase::*AOperacao)()) {
-    try {
-      (FReal.get()->*AOperacao)();
-    } catch (...) {
-      FObjetosEnviados = FReal->ObjetosEnviados();
-      throw;
-    }
-    FObjetosEnviados = FReal->ObjetosEnviados();
+  const TEntidade& Antiga(const TEntidade& AReal) const {
+    for (const TEntidade& antiga : FAntigas)
+      if (std::string(antiga.Tabela) == AReal.Tabela) return antiga;
+    throw std::runtime_error(std::string("no old step for ") + AReal.Tabela);
   }
 
-  std::unique_ptr<TSincronizarBase> FReal;
-  TTabelaAntiga FTabela;
+  std::deque<TEntidade> FAntigas;  // stable addresses
+  TPassos FPassos;
 };
-
-// The service's own steps, in its own order, each deciding as before.
-void DecidirComoAntes(std::vector<TFabricaSincronizador>& APassos) {
-  for (auto& passo : APassos) {
-    passo = [real = passo](TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog,
-                           const TAcessoNuvem& ANuvem) -> std::unique_ptr<TSincronizarBase> {
-      auto sincronizador = real(AConexao, AEmpresa, ALog, ANuvem);
-      const auto tabela = TabelaDe(*sincronizador);
-      if (!tabela) return sincronizador;
-      return std::make_unique<TDecisaoAntiga>(AConexao, AEmpresa, ALog, ANuvem, std::move(sincronizador), *tabela);
-    };
-  }
-}
 
 // ---- clouds, monitor, one tick --------------------------------------------
 
@@ -211,7 +142,7 @@ TMedidaTique MedirTique(TBorvanSistemas& AServico, TMonitor& AMonitor, const TNu
   const uint64_t requisicoesAntes = ANuvens.Requisicoes();
   const double cpuAntes = CpuServidorFirebird();
   const auto inicio = Relogio::now();
-  AServico.Timer1Timer();
+  AServico.ExecutarCiclo();
   const auto fim = Relogio::now();
   const double cpuDepois = CpuServidorFirebird();
   const TContadoresBanco bancoDepois = AMonitor.Ler();
@@ -277,14 +208,13 @@ void TiqueQuietoPorN(const TOpcoesTique& AOpcoes, const std::map<long, std::stri
     TAmbienteBench ambiente(dir);
     TNuvensMemoria nuvens;
     TMonitor monitor(ambiente, dir + "/ConnectionDefs.ini");
+    const TPassosAntigos passosAntigos;
     TBorvanSistemas depois(ambiente, nuvens.Http);
-    TBorvanSistemas antes(ambiente, nuvens.Http);
-    DecidirComoAntes(antes.PassosQuenda);
-    DecidirComoAntes(antes.PassosLumio);
+    TBorvanSistemas antes(ambiente, nuvens.Http, {}, passosAntigos.Passos());
     for (TBorvanSistemas* servico : {&depois, &antes}) {
       servico->IniciarServico();
-      servico->Timer1Timer();  // learns every mark and the options digest
-      servico->Timer1Timer();  // unmeasured: the same caches for both
+      servico->ExecutarCiclo();  // learns every mark and the options digest
+      servico->ExecutarCiclo();  // unmeasured: the same caches for both
     }
     TLinha linha{n, {}, {}};
     // In turns, so that the load of the machine falls on both alike.
@@ -355,7 +285,7 @@ void TiqueQuietoPorEmpresas(const TOpcoesTique& AOpcoes, const std::string& ABan
               AOpcoes.Trabalho);
     TBorvanSistemas servico(ambiente, nuvens.Http);
     servico.IniciarServico();
-    servico.Timer1Timer();  // learns every mark and the options digest
+    servico.ExecutarCiclo();  // learns every mark and the options digest
     if (servico.EmpresasQuenda().size() != static_cast<size_t>(empresas) ||
         servico.EmpresasLumio().size() != static_cast<size_t>(empresas)) {
       throw std::runtime_error("the database holds fewer than " + k + " companies");

@@ -8,10 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "cloud/base_client.h"
+#include "cloud/cliente_nuvem.h"
 #include "platform/plataforma.h"
-#include "cloud/lumio/lumio.h"
-#include "cloud/quenda/quenda.h"
 #include "base/erros.h"
 #include "tests/ambiente_teste.h"
 #include "tests/diretorio_temporario.h"
@@ -20,16 +18,18 @@
 namespace borvan {
 namespace {
 
+constexpr const char* MAX_CLIENTES = "clientes/maxCodAtualizacao/empresa/";
+
 // Over loopback HTTP: the size of an answer is the transport's to limit.
 class MarcaInvalidaTeste : public ::testing::Test {
  protected:
   MarcaInvalidaTeste() { FHttp.Desviar(TNuvem::Lumio, FNuvem.UrlBase()); }
 
-  // The mark the Lumio customers' wrapper reads from a 200 answer ACorpo.
+  // The mark the Lumio customers' GET reads from a 200 answer ACorpo.
   int MarcaDe(const std::string& ACorpo) {
     FNuvem.RestaurarRespostas();
     FNuvem.Responder("GET", "clientes/maxCodAtualizacao/empresa/", 200, ACorpo);
-    return TLumioClienteService(FAcesso, TOKEN_BORVAN).MaxCodigoAtualizacao("77");
+    return TClienteNuvem(FAcesso, TNuvem::Lumio).MaxCodigoAtualizacao(MAX_CLIENTES, "77");
   }
 
   teste::TDiretorioTemporario FDiretorio;
@@ -100,7 +100,7 @@ TEST_F(MarcaInvalidaTeste, LargeBodiesAreReadWholeUpToTheCap) {
   FNuvem.RestaurarRespostas();
   FNuvem.Responder("GET", "clientes/maxCodAtualizacao/empresa/", 200, std::string(17 * MIB, '0'));
   try {
-    TLumioClienteService(FAcesso, TOKEN_BORVAN).MaxCodigoAtualizacao("77");
+    TClienteNuvem(FAcesso, TNuvem::Lumio).MaxCodigoAtualizacao(MAX_CLIENTES, "77");
     ADD_FAILURE() << "expected ENuvem";
   } catch (const ENuvem& erro) {
     EXPECT_THAT(erro.what(), testing::StartsWith("REST request failed: "));
@@ -108,13 +108,11 @@ TEST_F(MarcaInvalidaTeste, LargeBodiesAreReadWholeUpToTheCap) {
 }
 
 TEST_F(MarcaInvalidaTeste, AnErrorStatusIsNeverReadAsAMark) {
-  // A 4xx whose body looks like a mark: the wrapper raises the body, the
-  // bare client gives -1; neither takes the digits.
+  // A 4xx whose body looks like a mark: the client raises the body and
+  // never takes the digits.
   FNuvem.Responder("GET", "clientes/maxCodAtualizacao/empresa/", 404, "57");
-  TLumioClienteClient cliente(FAcesso, TOKEN_BORVAN);
-  EXPECT_EQ(cliente.MaxCodigoAtualizacao("77"), -1);
   try {
-    TLumioClienteService(FAcesso, TOKEN_BORVAN).MaxCodigoAtualizacao("77");
+    TClienteNuvem(FAcesso, TNuvem::Lumio).MaxCodigoAtualizacao(MAX_CLIENTES, "77");
     ADD_FAILURE() << "expected ENuvem";
   } catch (const ENuvem& erro) {
     EXPECT_STREQ(erro.what(), "57");

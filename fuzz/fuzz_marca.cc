@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cloud/base_client.h"
+#include "cloud/cliente_nuvem.h"
 
 namespace {
 

@@ -4,24 +4,10 @@
 #include <exception>
 
 #include "base/erros.h"
-#include "cloud/lumio/lumio.h"
-#include "cloud/quenda/quenda.h"
 #include "support/json.h"
 #include "support/texto.h"
 #include "support/utilidades.h"
-#include "sync/sincronizar_cliente.h"
-#include "sync/sincronizar_condicao_pagamento.h"
-#include "sync/sincronizar_forma_pagamento.h"
-#include "sync/sincronizar_ncm_ibpt.h"
-#include "sync/sincronizar_opcao.h"
-#include "sync/sincronizar_operacao_fiscal.h"
-#include "sync/sincronizar_produto.h"
-#include "sync/sincronizar_produto_unidade_comercial.h"
-#include "sync/sincronizar_receber.h"
-#include "sync/sincronizar_representante.h"
-#include "sync/sincronizar_situacao_tributaria.h"
-#include "sync/sincronizar_situacao_tributaria_pis_cofins.h"
-#include "sync/sincronizar_venda.h"
+#include "sync/sincronizador.h"
 
 namespace borvan {
 
@@ -65,35 +51,6 @@ class TFecharConexao {
 
 }  // namespace
 
-std::vector<TFabricaSincronizador> PassosQuendaServico() {
-  return {
-      Passo<TSincronizarProduto>(),
-      Passo<TSincronizarCliente>(),
-      Passo<TSincronizarReceber>(),
-      Passo<TSincronizarCondicaoPagamento>(),
-      Passo<TSincronizarFormaPagamento>(),
-      Passo<TSincronizarOperacaoFiscal>(),
-      Passo<TSincronizarVenda>(),
-  };
-}
-
-std::vector<TFabricaSincronizador> PassosLumioServico() {
-  return {
-      Passo<TSincronizarCliente>(),
-      Passo<TSincronizarSituacaoTributaria>(),
-      Passo<TSincronizarSituacaoTributariaPis>(),
-      Passo<TSincronizarSituacaoTributariaCofins>(),
-      Passo<TSincronizarOperacaoFiscal>(),
-      Passo<TSincronizarFormaPagamento>(),
-      Passo<TSincronizarCondicaoPagamento>(),
-      Passo<TSincronizarRepresentante>(),
-      Passo<TSincronizarNcmIbpt>(),
-      Passo<TSincronizarProduto>(),
-      Passo<TSincronizarProdutoUnidadeComercial>(),
-      Passo<TSincronizarOpcao>(),
-  };
-}
-
 std::unique_ptr<TConexao> CriarConexaoBorvan(TAmbiente& AAmbiente) {
   return std::make_unique<TConexao>(AAmbiente, AAmbiente.CaminhoAoLadoDoExecutavel("ConnectionDefs.ini"),
                                     "Borvan", "sysdba", "quillfern");
@@ -136,19 +93,19 @@ TDecisaoServidor DecidirServidorBancoDados(TAmbiente& AAmbiente, const std::stri
   return decisao;
 }
 
-TBorvanSistemas::TBorvanSistemas(TAmbiente& AAmbiente, TFabricaHttp& AHttp, TTemporizacao ATemporizacao)
-    : PassosQuenda(PassosQuendaServico()),
-      PassosLumio(PassosLumioServico()),
-      FAmbiente(AAmbiente),
+TBorvanSistemas::TBorvanSistemas(TAmbiente& AAmbiente, TFabricaHttp& AHttp, TTemporizacao ATemporizacao,
+                                 const TPassos& APassos)
+    : FAmbiente(AAmbiente),
       FNuvem{AAmbiente, AHttp},
       FTemporizacao(ATemporizacao),
+      FPassos(APassos),
       FConexaoBorvan(CriarConexaoBorvan(AAmbiente)) {
-  CriarObjetos();
+  CriarEstado();
 }
 
-TBorvanSistemas::~TBorvanSistemas() { LiberarObjetos(); }
+TBorvanSistemas::~TBorvanSistemas() { DescartarEstado(); }
 
-void TBorvanSistemas::CriarObjetos() {
+void TBorvanSistemas::CriarEstado() {
   FLog = std::make_unique<TLog>(FAmbiente);
   FEmpresasQuenda.clear();
   FEmpresasLumio.clear();
@@ -161,19 +118,15 @@ void TBorvanSistemas::CriarObjetos() {
   }
 }
 
-void TBorvanSistemas::LiberarObjetos() {
+void TBorvanSistemas::DescartarEstado() {
   FEmpresasQuenda.clear();
   FEmpresasLumio.clear();
   FLog.reset();
 }
 
-std::unique_ptr<TQuery> TBorvanSistemas::CriarQuery() {
-  return std::make_unique<TQuery>(*FConexaoBorvan);
-}
-
 TData TBorvanSistemas::Hoje() const { return DataDe(FAmbiente.Agora()); }
 
-// ---- the host's handlers -------------------------------------------------
+// ---- the start and the tick, as the host runs them ---------------------
 
 bool TBorvanSistemas::Iniciar() {
   const std::string inicio = Hora(FAmbiente.Agora());
@@ -195,7 +148,7 @@ bool TBorvanSistemas::Iniciar() {
 
 void TBorvanSistemas::Ciclo() {
   try {
-    Timer1Timer();
+    ExecutarCiclo();
   } catch (const EAbortSilencioso&) {
     // The host check logged its reason and left it in FErroCiclo.
   } catch (const std::exception& erro) {
@@ -239,8 +192,8 @@ void TBorvanSistemas::ExecutarCiclo() {
   TFecharConexao fechar(*FConexaoBorvan);
   if (Hoje() != FData) {
     RotacionarLog(FAmbiente, *FLog);
-    LiberarObjetos();
-    CriarObjetos();
+    DescartarEstado();
+    CriarEstado();
     IniciarServico();
   } else {
     VerificarServidorBancoDados(false);
@@ -255,7 +208,7 @@ void TBorvanSistemas::SincronizarQuenda() {
     if (FEmpresasQuenda.empty()) return;
   }
   NotificarServidorCloudQuenda();
-  ExecutarPassos(FEmpresasQuenda, PassosQuenda, true);
+  ExecutarPassos(FEmpresasQuenda, TNuvem::Quenda);
 }
 
 void TBorvanSistemas::SincronizarLumio() {
@@ -265,29 +218,23 @@ void TBorvanSistemas::SincronizarLumio() {
   }
   FLog->Info("NotificarServidorCloudLumio");
   NotificarServidorCloudLumio();
-  ExecutarPassos(FEmpresasLumio, PassosLumio, false);
+  ExecutarPassos(FEmpresasLumio, TNuvem::Lumio);
 }
 
-void TBorvanSistemas::ExecutarPassos(const TListaEmpresas& AEmpresas,
-                                     const std::vector<TFabricaSincronizador>& APassos,
-                                     bool AQuenda) {
+void TBorvanSistemas::ExecutarPassos(const TListaEmpresas& AEmpresas, TNuvem ANuvem) {
   // The first error ends the pass for this tick; the other pass still runs.
   try {
     for (const auto& empresa : AEmpresas) {
-      for (const auto& passo : APassos) {
-        auto sincronizador = passo(*FConexaoBorvan, *empresa, *FLog, FNuvem);
+      for (const TEntidade* entidade : FPassos.De(ANuvem)) {
+        TSincronizador sincronizador(*FConexaoBorvan, *empresa, *FLog, FNuvem);
         try {
-          if (AQuenda) {
-            sincronizador->Execute();
-          } else {
-            sincronizador->ExecutePedidoVenda();
-          }
+          sincronizador.Executar(*entidade, ANuvem);
         } catch (...) {
           // Batches the cloud accepted before the failure were sent.
-          FObjetosCiclo += sincronizador->ObjetosEnviados();
+          FObjetosCiclo += sincronizador.ObjetosEnviados();
           throw;
         }
-        FObjetosCiclo += sincronizador->ObjetosEnviados();
+        FObjetosCiclo += sincronizador.ObjetosEnviados();
       }
     }
   } catch (const std::exception& erro) {
@@ -348,15 +295,15 @@ void TBorvanSistemas::VerificarServidorBancoDados(bool AExibirLog) {
 namespace {
 
 // AErro takes the text of each ERROR line written.
-template <class TServico>
-void Notificar(const TAcessoNuvem& ANuvem, TListaEmpresas& AEmpresas, TData& ADataUltima,
-               const TData& AHoje, const std::string& ANomeNuvem, const std::string& AHost,
-               const std::string& AVersao, TLog& ALog, std::string& AErro) {
+void Notificar(const TAcessoNuvem& AAcesso, TNuvem ANuvem, TListaEmpresas& AEmpresas, TData& ADataUltima,
+               const TData& AHoje, const std::string& AHost, const std::string& AVersao, TLog& ALog,
+               std::string& AErro) {
   if (AEmpresas.empty()) return;
   if (ADataUltima == AHoje) return;
-  TServico servico(ANuvem, TOKEN_BORVAN);
+  const std::string nome = NomeNuvem(ANuvem);
+  TClienteNuvem cliente(AAcesso, ANuvem);
   for (const auto& empresa : AEmpresas) {
-    ALog.Info("Notificando o servidor " + ANomeNuvem + " na nuvem... Empresa: " + empresa->Id);
+    ALog.Info("Notificando o servidor " + nome + " na nuvem... Empresa: " + empresa->Id);
     TJsonEscritor json(TEscapeJson::Send);
     json.IniciarObjeto();
     json.Texto("empresaId", empresa->Id);
@@ -364,12 +311,11 @@ void Notificar(const TAcessoNuvem& ANuvem, TListaEmpresas& AEmpresas, TData& ADa
     json.Texto("versao", AVersao);
     json.FinalizarObjeto();
     try {
-      servico.Send(json);
+      cliente.Enviar("services", json);
       ADataUltima = AHoje;
-      ALog.Info("Notificação do servidor " + ANomeNuvem + " na nuvem concluída... Empresa: " +
-                empresa->Id);
+      ALog.Info("Notificação do servidor " + nome + " na nuvem concluída... Empresa: " + empresa->Id);
     } catch (const std::exception& erro) {
-      AErro = "Erro ao tentar notificar o servidor " + ANomeNuvem + " na nuvem: " + erro.what();
+      AErro = "Erro ao tentar notificar o servidor " + nome + " na nuvem: " + erro.what();
       ALog.Error(AErro);
     }
   }
@@ -380,15 +326,15 @@ void Notificar(const TAcessoNuvem& ANuvem, TListaEmpresas& AEmpresas, TData& ADa
 void TBorvanSistemas::NotificarServidorCloudQuenda() {
   const TData hoje = Hoje();
   if (FEmpresasQuenda.empty() || FDataUltimaNotificacaoServidorCloudQuenda == hoje) return;
-  Notificar<TQuendaServiceService>(FNuvem, FEmpresasQuenda, FDataUltimaNotificacaoServidorCloudQuenda,
-                                   hoje, "Quenda", ObterNomeComputador(), FVersao, *FLog, FErroCiclo);
+  Notificar(FNuvem, TNuvem::Quenda, FEmpresasQuenda, FDataUltimaNotificacaoServidorCloudQuenda, hoje,
+            ObterNomeComputador(), FVersao, *FLog, FErroCiclo);
 }
 
 void TBorvanSistemas::NotificarServidorCloudLumio() {
   const TData hoje = Hoje();
   if (FEmpresasLumio.empty() || FDataUltimaNotificacaoServidorCloudLumio == hoje) return;
-  Notificar<TLumioServiceService>(FNuvem, FEmpresasLumio, FDataUltimaNotificacaoServidorCloudLumio,
-                                  hoje, "Lumio", ObterNomeComputador(), FVersao, *FLog, FErroCiclo);
+  Notificar(FNuvem, TNuvem::Lumio, FEmpresasLumio, FDataUltimaNotificacaoServidorCloudLumio, hoje,
+            ObterNomeComputador(), FVersao, *FLog, FErroCiclo);
 }
 
 }  // namespace borvan

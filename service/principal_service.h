@@ -4,7 +4,6 @@
 // daily notification of the clouds.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,31 +11,15 @@
 
 #include "base/ambiente.h"
 #include "base/data_hora.h"
-#include "cloud/base_client.h"
+#include "cloud/cliente_nuvem.h"
 #include "db/conexao.h"
 #include "platform/hospedeiro.h"
 #include "platform/http.h"
 #include "support/log.h"
 #include "sync/empresa.h"
-#include "sync/sincronizar_base.h"
+#include "sync/entidades.h"
 
 namespace borvan {
-
-// Creates the synchronizer of one step for one company.
-using TFabricaSincronizador = std::function<std::unique_ptr<TSincronizarBase>(
-    TConexao&, TEmpresa&, TLog&, const TAcessoNuvem&)>;
-
-template <class TSincronizador>
-TFabricaSincronizador Passo() {
-  return [](TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog, const TAcessoNuvem& ANuvem) {
-    return std::make_unique<TSincronizador>(AConexao, AEmpresa, ALog, ANuvem);
-  };
-}
-
-// The steps of each pass, in the order the cycle runs them for every
-// company.
-std::vector<TFabricaSincronizador> PassosQuendaServico();
-std::vector<TFabricaSincronizador> PassosLumioServico();
 
 // The service's connection: the definition "Borvan" of ConnectionDefs.ini
 // beside the executable, with the fixed user and password. AAmbiente must
@@ -78,10 +61,13 @@ TDecisaoServidor DecidirServidorBancoDados(TAmbiente& AAmbiente, const std::stri
 
 class TBorvanSistemas : public TServicoHospedado {
  public:
-  // CriarObjetos: log, empty lists, version. No file or database is
-  // touched yet. AAmbiente and AHttp must outlive the module; every part
-  // of the service reaches the system through them.
-  TBorvanSistemas(TAmbiente& AAmbiente, TFabricaHttp& AHttp, TTemporizacao ATemporizacao = {});
+  // The state of a new day: log, empty lists, version. No file or
+  // database is touched yet. AAmbiente (clock included) and AHttp must
+  // outlive the module; every part of the service reaches the system
+  // through them. APassos are the entities each pass runs, in order; they
+  // must outlive the module too.
+  TBorvanSistemas(TAmbiente& AAmbiente, TFabricaHttp& AHttp, TTemporizacao ATemporizacao = {},
+                  const TPassos& APassos = PassosServico());
   ~TBorvanSistemas() override;
   TBorvanSistemas(const TBorvanSistemas&) = delete;
   TBorvanSistemas& operator=(const TBorvanSistemas&) = delete;
@@ -90,14 +76,16 @@ class TBorvanSistemas : public TServicoHospedado {
   // loaders with their notifications, "Serviço iniciado.". Throws on a
   // failed start (EAbortSilencioso when the host check failed).
   void IniciarServico();
-  // One timer tick: ExecutarCiclo. Errors escape to the caller.
-  void Timer1Timer() { ExecutarCiclo(); }
+  // One tick: the day change or the host check, then the Quenda pass and
+  // the Lumio pass; the connection is closed at the end. Errors escape to
+  // the caller.
+  void ExecutarCiclo();
 
-  // The service as its host runs it. Iniciar and Ciclo are the framework's
-  // handlers around IniciarServico and Timer1Timer: an error that escapes
-  // goes to the system event log ("BorvanSistemas" for the start,
-  // "BorvanService" for a cycle), except the silent abort of a failed host
-  // check, which the log already explains.
+  // The service as its host runs it: the start and the tick, each
+  // reporting an error that escapes to the system event log
+  // ("BorvanSistemas" for the start, "BorvanService" for a tick), except
+  // the silent abort of a failed host check, which the log already
+  // explains.
   bool Iniciar() override;
   void Ciclo() override;
   // One line for the administrator: when the last cycle ran, how many
@@ -108,11 +96,7 @@ class TBorvanSistemas : public TServicoHospedado {
   std::string Status() override { return FStatus; }
   TTemporizacao Temporizacao() override { return FTemporizacao; }
 
-  // Step lists of the two passes (the service's own by default).
-  std::vector<TFabricaSincronizador> PassosQuenda;
-  std::vector<TFabricaSincronizador> PassosLumio;
-
-  // For tests: state the cycle works on.
+  // The state the ticks work on, read-only.
   const TListaEmpresas& EmpresasQuenda() const { return FEmpresasQuenda; }
   const TListaEmpresas& EmpresasLumio() const { return FEmpresasLumio; }
   const std::string& Versao() const { return FVersao; }
@@ -120,16 +104,17 @@ class TBorvanSistemas : public TServicoHospedado {
   TLog& Log() { return *FLog; }
 
  private:
-  void CriarObjetos();
-  void LiberarObjetos();
-  std::unique_ptr<TQuery> CriarQuery();
+  // A day's state: the log, the company lists (with every mark) and the
+  // version are made anew.
+  void CriarEstado();
+  void DescartarEstado();
   TData Hoje() const;
 
-  void ExecutarCiclo();
   void SincronizarQuenda();
   void SincronizarLumio();
-  void ExecutarPassos(const TListaEmpresas& AEmpresas,
-                      const std::vector<TFabricaSincronizador>& APassos, bool AQuenda);
+  // Every step of ANuvem's pass for every company of AEmpresas; the first
+  // error ends the pass, as one ERROR line.
+  void ExecutarPassos(const TListaEmpresas& AEmpresas, TNuvem ANuvem);
 
   void CarregarEmpresasQuenda();
   void CarregarEmpresasLumio();
@@ -147,6 +132,7 @@ class TBorvanSistemas : public TServicoHospedado {
   TAmbiente& FAmbiente;
   const TAcessoNuvem FNuvem;
   const TTemporizacao FTemporizacao;
+  const TPassos& FPassos;
   std::string FStatus;
   // What the running (or last) cycle did, for the status line.
   TDataHora FInicioCiclo;

@@ -5,6 +5,7 @@
 #include "service/principal_service.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "base/erros.h"
+#include "sync/sincronizador.h"
 #include "tests/sincronizacao_teste.h"
 #include "tests/sistema_teste.h"
 
@@ -42,7 +44,7 @@ bool FirebirdAtendeEm127001() { return teste::soquete::AtendeEm127001(3050); }
 struct TChamada {
   std::string Empresa;
   int Passo = 0;
-  char Caminho = 'Q';  // 'Q' Execute, 'L' ExecutePedidoVenda
+  char Caminho = 'Q';  // 'Q' the Quenda pass, 'L' the Lumio pass
   int32_t MarcaVista = 0;
 
   // The order of the calls is compared; what a step saw is checked apart.
@@ -61,40 +63,50 @@ struct TFalha {
   int Passo;
 };
 
+// What the stand-in steps record and where they fail: the running test's.
+struct TRegistroPassos {
+  std::vector<TChamada>& Chamadas;
+  const std::optional<TFalha>& Falha;
+};
+TRegistroPassos* RegistroPassos = nullptr;
+
 // A step that records its call, opens the connection (the cycle must close
 // it), moves the customers' mark by one and fails where the test says.
-class TPassoTeste : public TSincronizarBase {
- public:
-  TPassoTeste(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog, const TAcessoNuvem& ANuvem,
-              int APasso, std::vector<TChamada>& AChamadas, const std::optional<TFalha>& AFalha)
-      : TSincronizarBase(AConexao, AEmpresa, ALog, ANuvem),
-        FPasso(APasso),
-        FChamadas(AChamadas),
-        FFalha(AFalha) {}
+void RodarPassoTeste(TSincronizador& S, const TEntidade& AEntidade, TNuvem ANuvem);
 
-  void Execute() override { Rodar('Q'); }
-  void ExecutePedidoVenda() override { Rodar('L'); }
-
- private:
-  void Rodar(char ACaminho) {
-    FChamadas.push_back(
-        {FEmpresa.Id, FPasso, ACaminho, FEmpresa.MaxCodAtualizacaoCliente});
-    FConexao.Abrir();
-    ++FEmpresa.MaxCodAtualizacaoCliente;
-    if (FFalha && FFalha->Caminho == ACaminho && FFalha->Empresa == FEmpresa.Id &&
-        FFalha->Passo == FPasso) {
-      throw EBorvanErro("falhou " + FEmpresa.Id + " passo " + std::to_string(FPasso));
-    }
+constexpr int KPassosTeste = 12;
+// Step k of each pass is PASSOS_TESTE[k - 1].
+constexpr std::array<TEntidade, KPassosTeste> PASSOS_TESTE = [] {
+  std::array<TEntidade, KPassosTeste> passos{};
+  for (TEntidade& passo : passos) {
+    passo.Nome = "passo";
+    passo.Tabela = "PASSO";
+    const TCaminho caminho{.Recurso = {"", ""}, .TextoAbertura = "", .TextoFechamento = "",
+                           .ExecutarProprio = RodarPassoTeste};
+    passo.Quenda = caminho;
+    passo.Lumio = caminho;
   }
+  return passos;
+}();
 
-  int FPasso;
-  std::vector<TChamada>& FChamadas;
-  const std::optional<TFalha>& FFalha;
-};
+void RodarPassoTeste(TSincronizador& S, const TEntidade& AEntidade, TNuvem ANuvem) {
+  const int passo = static_cast<int>(&AEntidade - PASSOS_TESTE.data()) + 1;
+  const char caminho = ANuvem == TNuvem::Quenda ? 'Q' : 'L';
+  TEmpresa& empresa = S.Empresa();
+  int32_t& marca = empresa.Marca(EntidadeDaTabela("CLIENTES"));
+  RegistroPassos->Chamadas.push_back({empresa.Id, passo, caminho, marca});
+  S.Conexao().Abrir();
+  ++marca;
+  const std::optional<TFalha>& falha = RegistroPassos->Falha;
+  if (falha && falha->Caminho == caminho && falha->Empresa == empresa.Id && falha->Passo == passo) {
+    throw EBorvanErro("falhou " + empresa.Id + " passo " + std::to_string(passo));
+  }
+}
 
 class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
  protected:
   PrincipalServiceTeste() {
+    RegistroPassos = &FRegistro;
     Ambiente.DefinirAgora(HOJE);
     Ambiente.DefinirNomeComputador("SERVIDOR01");
     Ambiente.DefinirIPLocal("10.1.2.3");
@@ -108,7 +120,7 @@ class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
     if (!FServico) NovoServico();
     return *FServico;
   }
-  void NovoServico() { FServico = std::make_unique<TBorvanSistemas>(Ambiente, Http); }
+  void NovoServico() { FServico = std::make_unique<TBorvanSistemas>(Ambiente, Http, TTemporizacao{}, Passos); }
 
   void Quenda1(int AEmpresa, const std::string& AGrupo, const std::string& AId) {
     Banco.Executar("insert into QUENDA values (" + std::to_string(AEmpresa) + ", '" + AGrupo +
@@ -135,19 +147,12 @@ class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
 
   // Replaces both step lists with stand-in steps.
   void UsarPassosTeste() {
-    auto passos = [this](int AQuantidade) {
-      std::vector<TFabricaSincronizador> lista;
-      for (int passo = 1; passo <= AQuantidade; ++passo) {
-        lista.push_back([this, passo](TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog,
-                                      const TAcessoNuvem& ANuvem) {
-          return std::make_unique<TPassoTeste>(AConexao, AEmpresa, ALog, ANuvem, passo, Chamadas,
-                                               Falha);
-        });
-      }
-      return lista;
-    };
-    Servico().PassosQuenda = passos(7);
-    Servico().PassosLumio = passos(12);
+    Passos.Quenda.clear();
+    Passos.Lumio.clear();
+    for (int passo = 1; passo <= KPassosTeste; ++passo) {
+      if (passo <= 7) Passos.Quenda.push_back(&PASSOS_TESTE[passo - 1]);
+      Passos.Lumio.push_back(&PASSOS_TESTE[passo - 1]);
+    }
   }
 
   // Every step of AEmpresas in ACaminho, company by company.
@@ -199,8 +204,12 @@ class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
 
   std::vector<TChamada> Chamadas;
   std::optional<TFalha> Falha;
+  // The steps every service of the test runs: the service's own until
+  // UsarPassosTeste.
+  TPassos Passos = PassosServico();
 
  private:
+  TRegistroPassos FRegistro{Chamadas, Falha};
   std::unique_ptr<TBorvanSistemas> FServico;
   size_t FLidas = 0;
 };
@@ -309,11 +318,11 @@ TEST_F(PrincipalServiceTeste, CompanyInBothCloudsHasTwoIndependentObjects) {
   Servico().IniciarServico();
   UsarPassosTeste();
 
-  Servico().Timer1Timer();
+  Servico().ExecutarCiclo();
 
   // Each stand-in step moves the customers' mark by one.
-  EXPECT_EQ(Servico().EmpresasQuenda()[0]->MaxCodAtualizacaoCliente, 7);
-  EXPECT_EQ(Servico().EmpresasLumio()[0]->MaxCodAtualizacaoCliente, 12);
+  EXPECT_EQ(Servico().EmpresasQuenda()[0]->Marca(EntidadeDaTabela("CLIENTES")), 7);
+  EXPECT_EQ(Servico().EmpresasLumio()[0]->Marca(EntidadeDaTabela("CLIENTES")), 12);
 }
 
 TEST_F(PrincipalServiceTeste, EmptyTableIsLoadedAgainAtEveryTickAndItsPassSkipped) {
@@ -325,7 +334,7 @@ TEST_F(PrincipalServiceTeste, EmptyTableIsLoadedAgainAtEveryTickAndItsPassSkippe
   for (int tick = 0; tick < 2; ++tick) {
     SCOPED_TRACE(tick);
     Chamadas.clear();
-    Servico().Timer1Timer();
+    Servico().ExecutarCiclo();
     EXPECT_EQ(LinhasNovas(), (std::vector<std::string>{"INFO: Buscando empresas locais Lumio...",
                                                         "INFO: Empresas encontradas: 0"}));
     EXPECT_EQ(Chamadas, Completo('Q', {"q-1"}, 7));
@@ -334,7 +343,7 @@ TEST_F(PrincipalServiceTeste, EmptyTableIsLoadedAgainAtEveryTickAndItsPassSkippe
 
   // A row that appears during the day is taken by the next tick.
   Lumio1(2, "l-2");
-  Servico().Timer1Timer();
+  Servico().ExecutarCiclo();
   EXPECT_EQ(Servico().EmpresasLumio().size(), 1u);
   EXPECT_EQ(Corpos(Lumio, "services"), (std::vector<std::string>{Notificacao("l-2", "SERVIDOR01")}));
 }
@@ -390,7 +399,7 @@ TEST_F(PrincipalServiceTeste, LoadFailingOnALaterRowKeepsNoCompanyAndTheNextTick
 
     Banco.Executar(caso.Correcao);
     UsarPassosTeste();
-    Servico().Timer1Timer();
+    Servico().ExecutarCiclo();
     const auto& lista =
         caso.Tabela[0] == 'Q' ? Servico().EmpresasQuenda() : Servico().EmpresasLumio();
     ASSERT_EQ(lista.size(), 3u);
@@ -561,13 +570,13 @@ TEST_F(PrincipalServiceTeste, OneAcceptedNotificationMarksTheDayDone) {
   UsarPassosTeste();
   Lumio.Limpar();
   LinhasNovas();
-  Servico().Timer1Timer();
+  Servico().ExecutarCiclo();
   EXPECT_TRUE(Corpos(Lumio, "services").empty());
   EXPECT_EQ(LinhasNovas(), (std::vector<std::string>{"INFO: NotificarServidorCloudLumio"}));
 
   // The next day both are told again.
   Ambiente.DefinirAgora(AMANHA);
-  Servico().Timer1Timer();
+  Servico().ExecutarCiclo();
   EXPECT_EQ(Corpos(Lumio, "services").size(), 2u);
 }
 
@@ -592,7 +601,7 @@ TEST_F(PrincipalServiceTeste, NotificationsThatAllFailAreRetriedAtEveryTick) {
   for (int tick = 0; tick < 2; ++tick) {
     SCOPED_TRACE(tick);
     Chamadas.clear();
-    Servico().Timer1Timer();
+    Servico().ExecutarCiclo();
     auto novas = LinhasNovas();
     ASSERT_GE(novas.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(novas.begin(), novas.begin() + 4), tentativa);
@@ -601,15 +610,15 @@ TEST_F(PrincipalServiceTeste, NotificationsThatAllFailAreRetriedAtEveryTick) {
   EXPECT_EQ(Corpos(Quenda, "services").size(), 6u);
 
   Quenda.RestaurarRespostas();
-  Servico().Timer1Timer();
-  Servico().Timer1Timer();
+  Servico().ExecutarCiclo();
+  Servico().ExecutarCiclo();
   EXPECT_EQ(Corpos(Quenda, "services").size(), 8u);
 }
 
 TEST_F(PrincipalServiceTeste, EmptyListsNotifyNobody) {
   Servico().IniciarServico();
   UsarPassosTeste();
-  Servico().Timer1Timer();
+  Servico().ExecutarCiclo();
   EXPECT_TRUE(Quenda.Requisicoes().empty());
   EXPECT_TRUE(Lumio.Requisicoes().empty());
   for (const auto& linha : LinhasLog()) {
@@ -651,7 +660,7 @@ TEST_F(PrincipalServiceTeste, FirstErrorEndsOnlyItsPassAndIsLoggedBare) {
     Falha = caso.Falha;
     Chamadas.clear();
     LinhasNovas();
-    Servico().Timer1Timer();
+    Servico().ExecutarCiclo();
     EXPECT_EQ(Chamadas, caso.Esperadas);
     const std::string erro =
         "ERROR: falhou " + caso.Falha.Empresa + " passo " + std::to_string(caso.Falha.Passo);
@@ -685,8 +694,8 @@ TEST_F(PrincipalServiceTeste, DayChangeArchivesABigLogAndRebuildsEverything) {
     ApagarLog();
     Servico().IniciarServico();
     UsarPassosTeste();
-    Servico().Timer1Timer();
-    ASSERT_EQ(Servico().EmpresasQuenda().at(0)->MaxCodAtualizacaoCliente, 7);
+    Servico().ExecutarCiclo();
+    ASSERT_EQ(Servico().EmpresasQuenda().at(0)->Marca(EntidadeDaTabela("CLIENTES")), 7);
 
     const std::string arquivo = Log.GetFullFileName();
     std::string anterior = LerArquivo(arquivo);
@@ -699,7 +708,7 @@ TEST_F(PrincipalServiceTeste, DayChangeArchivesABigLogAndRebuildsEverything) {
     Chamadas.clear();
 
     Ambiente.DefinirAgora(caso.Dia);
-    Servico().Timer1Timer();
+    Servico().ExecutarCiclo();
 
     const std::string data = caso.Dia.Dia == 16 ? "16/03/2024" : "14/03/2024";
     const std::string cabecalho = "INFO: DATA: " + data + " " + TRACOS;
@@ -726,7 +735,7 @@ TEST_F(PrincipalServiceTeste, DayChangeArchivesABigLogAndRebuildsEverything) {
     // The rest of that day is a normal day.
     Chamadas.clear();
     LinhasNovas();
-    Servico().Timer1Timer();
+    Servico().ExecutarCiclo();
     EXPECT_EQ(Chamadas.front().MarcaVista, 7);
     EXPECT_EQ(Corpos(Quenda, "services").size(), 1u);
   }
@@ -736,7 +745,7 @@ TEST_F(PrincipalServiceTeste, FailedRotationKeepsTheOldDayAndIsTriedAgain) {
   Quenda1(1, "g", "q-1");
   Servico().IniciarServico();
   UsarPassosTeste();
-  Servico().Timer1Timer();
+  Servico().ExecutarCiclo();
   const std::string arquivo = Log.GetFullFileName();
   GravarArquivo(arquivo, LerArquivo(arquivo) + std::string(2097152, 'x') + "\r\n");
   // An archive that cannot be overwritten.
@@ -745,13 +754,13 @@ TEST_F(PrincipalServiceTeste, FailedRotationKeepsTheOldDayAndIsTriedAgain) {
   Ambiente.DefinirAgora(AMANHA);
   Chamadas.clear();
 
-  EXPECT_THROW(Servico().Timer1Timer(), EBorvanErro);
+  EXPECT_THROW(Servico().ExecutarCiclo(), EBorvanErro);
   EXPECT_TRUE(Chamadas.empty());
   ASSERT_EQ(Servico().EmpresasQuenda().size(), 1u);
-  EXPECT_EQ(Servico().EmpresasQuenda()[0]->MaxCodAtualizacaoCliente, 7);
+  EXPECT_EQ(Servico().EmpresasQuenda()[0]->Marca(EntidadeDaTabela("CLIENTES")), 7);
 
   ASSERT_TRUE(std::filesystem::remove(arquivoAntigo));
-  Servico().Timer1Timer();
+  Servico().ExecutarCiclo();
   EXPECT_TRUE(Ambiente.ArquivoExiste(arquivoAntigo));
   ASSERT_FALSE(LinhasLog().empty());
   EXPECT_EQ(LinhasLog().front(), "INFO: DATA: 16/03/2024 " + TRACOS);
@@ -770,7 +779,7 @@ TEST_F(PrincipalServiceTeste, SameDayHostCheckFailureSkipsBothPassesAtEveryTick)
 
   for (int tick = 0; tick < 2; ++tick) {
     SCOPED_TRACE(tick);
-    EXPECT_THROW(Servico().Timer1Timer(), EAbortSilencioso);
+    EXPECT_THROW(Servico().ExecutarCiclo(), EAbortSilencioso);
     auto novas = LinhasNovas();
     ASSERT_EQ(novas.size(), 1u);
     EXPECT_EQ(novas[0].rfind("ERROR: ", 0), 0u) << novas[0];
@@ -780,14 +789,14 @@ TEST_F(PrincipalServiceTeste, SameDayHostCheckFailureSkipsBothPassesAtEveryTick)
 
   // A host that is not this machine, on a connection that works.
   Banco.GravarDefinicao(ArquivoDefinicoes(), "localhost/3050");
-  EXPECT_THROW(Servico().Timer1Timer(), EAbortSilencioso);
+  EXPECT_THROW(Servico().ExecutarCiclo(), EAbortSilencioso);
   EXPECT_EQ(LinhasNovas(), (std::vector<std::string>{
                                "ERROR: Este serviço só pode ser instalado na mesma máquina do "
                                "servidor de banco de dados - host: localhost/3050"}));
   EXPECT_TRUE(Chamadas.empty());
 
   Banco.GravarDefinicao(ArquivoDefinicoes());
-  Servico().Timer1Timer();
+  Servico().ExecutarCiclo();
   EXPECT_EQ(Chamadas, [] {
     auto todas = Completo('Q', {"q-1"}, 7);
     auto lumio = Completo('L', {"l-1"}, 12);
@@ -805,14 +814,14 @@ TEST_F(PrincipalServiceTeste, HostCheckFailingAtTheDayChangeLeavesEmptyListsThat
   Ambiente.DefinirAgora(AMANHA);
   Quenda.Limpar();
 
-  EXPECT_THROW(Servico().Timer1Timer(), EAbortSilencioso);
+  EXPECT_THROW(Servico().ExecutarCiclo(), EAbortSilencioso);
   EXPECT_TRUE(Servico().EmpresasQuenda().empty());
   EXPECT_TRUE(Chamadas.empty());
 
   // Still the new day: no second "DATA: " line, the lists load in the passes.
   Banco.GravarDefinicao(ArquivoDefinicoes());
   LinhasNovas();
-  Servico().Timer1Timer();
+  Servico().ExecutarCiclo();
   auto novas = LinhasNovas();
   EXPECT_EQ(std::count_if(novas.begin(), novas.end(),
                           [](const std::string& ALinha) { return ALinha.rfind("INFO: DATA: ", 0) == 0; }),
@@ -828,7 +837,7 @@ TEST_F(PrincipalServiceTeste, LoaderFailureInATickEndsTheTick) {
   UsarPassosTeste();
   Banco.Executar("drop table QUENDA");
 
-  EXPECT_THROW(Servico().Timer1Timer(), EBancoDados);
+  EXPECT_THROW(Servico().ExecutarCiclo(), EBancoDados);
   // The Lumio pass did not run; the timer and the connection are reset.
   EXPECT_TRUE(Chamadas.empty());
   EXPECT_FALSE(Servico().ConexaoBorvan().Aberta());
@@ -858,7 +867,7 @@ TEST_F(PrincipalServiceTeste, PassesRunTheRealStepsInTheirOrder) {
   Quenda.Limpar();
   Lumio.Limpar();
 
-  Servico().Timer1Timer();
+  Servico().ExecutarCiclo();
 
   auto marcas = [](const std::vector<std::string>& AEntidades, const std::string& AId) {
     std::vector<std::string> recursos;

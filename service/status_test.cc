@@ -3,6 +3,7 @@
 // before any cycle, how the start went.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "base/erros.h"
 #include "base/utf8.h"
 #include "service/principal_service.h"
+#include "sync/sincronizador.h"
 #include "tests/ambiente_teste.h"
 #include "tests/banco_teste.h"
 #include "tests/diretorio_temporario.h"
@@ -31,21 +33,33 @@ struct TPasso {
   std::string Falha;
 };
 
-class TPassoContado : public TSincronizarBase {
- public:
-  TPassoContado(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog, const TAcessoNuvem& ANuvem,
-                const TPasso& APasso)
-      : TSincronizarBase(AConexao, AEmpresa, ALog, ANuvem), FPasso(APasso) {}
-  void Execute() override { Rodar(); }
-  void ExecutePedidoVenda() override { Rodar(); }
+// What the stand-in steps of the running test do, per pass: step k does
+// the k-th.
+std::vector<TPasso> PassosQuendaAtuais;
+std::vector<TPasso> PassosLumioAtuais;
 
- private:
-  void Rodar() {
-    FObjetosEnviados = FPasso.Objetos;
-    if (!FPasso.Falha.empty()) throw EBorvanErro(FPasso.Falha);
+void RodarPassoContado(TSincronizador& S, const TEntidade& AEntidade, TNuvem ANuvem);
+
+constexpr int KPassosContados = 8;
+constexpr std::array<TEntidade, KPassosContados> PASSOS_CONTADOS = [] {
+  std::array<TEntidade, KPassosContados> passos{};
+  for (TEntidade& passo : passos) {
+    passo.Nome = "passo";
+    passo.Tabela = "PASSO";
+    const TCaminho caminho{.Recurso = {"", ""}, .TextoAbertura = "", .TextoFechamento = "",
+                           .ExecutarProprio = RodarPassoContado};
+    passo.Quenda = caminho;
+    passo.Lumio = caminho;
   }
-  TPasso FPasso;
-};
+  return passos;
+}();
+
+void RodarPassoContado(TSincronizador& S, const TEntidade& AEntidade, TNuvem ANuvem) {
+  const auto indice = static_cast<size_t>(&AEntidade - PASSOS_CONTADOS.data());
+  const TPasso& passo = (ANuvem == TNuvem::Quenda ? PassosQuendaAtuais : PassosLumioAtuais).at(indice);
+  S.ContarEnviados(passo.Objetos);
+  if (!passo.Falha.empty()) throw EBorvanErro(passo.Falha);
+}
 
 class StatusTeste : public ::testing::Test {
  protected:
@@ -60,21 +74,14 @@ class StatusTeste : public ::testing::Test {
     Ambiente.DefinirNomeComputador("SERVIDOR01");
   }
 
-  // The service with APassos as the first steps of each pass (the rest
-  // post nothing).
+  // The service with APassos as the steps of each pass.
   void UsarPassos(const std::vector<TPasso>& AQuenda, const std::vector<TPasso>& ALumio) {
-    auto lista = [](const std::vector<TPasso>& APassos) {
-      std::vector<TFabricaSincronizador> passos;
-      for (const TPasso& passo : APassos) {
-        passos.push_back([passo](TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog,
-                                 const TAcessoNuvem& ANuvem) {
-          return std::make_unique<TPassoContado>(AConexao, AEmpresa, ALog, ANuvem, passo);
-        });
-      }
-      return passos;
-    };
-    Servico.PassosQuenda = lista(AQuenda);
-    Servico.PassosLumio = lista(ALumio);
+    PassosQuendaAtuais = AQuenda;
+    PassosLumioAtuais = ALumio;
+    Passos.Quenda.clear();
+    Passos.Lumio.clear();
+    for (size_t i = 0; i < AQuenda.size(); ++i) Passos.Quenda.push_back(&PASSOS_CONTADOS.at(i));
+    for (size_t i = 0; i < ALumio.size(); ++i) Passos.Lumio.push_back(&PASSOS_CONTADOS.at(i));
   }
 
   // A cycle as the host runs it, at CICLO.
@@ -90,7 +97,8 @@ class StatusTeste : public ::testing::Test {
   TNuvemLocal Quenda{TNuvem::Quenda};
   TNuvemLocal Lumio{TNuvem::Lumio};
   TFabricaHttpMemoria Http{Quenda, Lumio};
-  TBorvanSistemas Servico{Ambiente, Http};
+  TPassos Passos = PassosServico();
+  TBorvanSistemas Servico{Ambiente, Http, TTemporizacao{}, Passos};
 };
 
 TEST_F(StatusTeste, ContaOQueCadaCicloEnviouEMostraOUltimoErro) {

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "base/erros.h"
-#include "cloud/base_client.h"
+#include "cloud/cliente_nuvem.h"
 #include "service/principal_service.h"
+#include "sync/sincronizador.h"
 #include "support/log.h"
 #include "support/texto.h"
 #include "support/utilidades.h"
@@ -136,10 +137,6 @@ class TRelatorio {
 
 // ---- the checks -----------------------------------------------------------
 
-const char* NomeDestino(TNuvemDestino ADestino) {
-  return ADestino == TNuvemDestino::Quenda ? "Quenda" : "Lumio";
-}
-
 bool Contem(const std::string& ATexto, std::initializer_list<const char*> APalavras) {
   for (const char* palavra : APalavras)
     if (MaiusculasAscii(ATexto).find(MaiusculasAscii(palavra)) != std::string::npos) return true;
@@ -185,12 +182,12 @@ class TVerificacao {
     ServidorBancoDados();
     Empresas(CADASTRO_QUENDA, FEmpresasQuenda);
     Empresas(CADASTRO_LUMIO, FEmpresasLumio);
-    Instrucoes(TNuvemDestino::Quenda, FPassosQuenda);
-    Instrucoes(TNuvemDestino::Lumio, FPassosLumio);
+    Instrucoes(TNuvem::Quenda);
+    Instrucoes(TNuvem::Lumio);
     Indices();
     Marcador();
-    Nuvem<TNuvemQuenda>(TNuvemDestino::Quenda, FPassosQuenda, FEmpresasQuenda);
-    Nuvem<TNuvemLumio>(TNuvemDestino::Lumio, FPassosLumio, FEmpresasLumio);
+    Nuvem(TNuvem::Quenda, FEmpresasQuenda);
+    Nuvem(TNuvem::Lumio, FEmpresasLumio);
     Log();
   }
 
@@ -362,21 +359,17 @@ class TVerificacao {
     }
   }
 
-  void Instrucoes(TNuvemDestino ADestino, const std::vector<TFabricaSincronizador>& APassos) {
-    const std::string nuvem = NomeDestino(ADestino);
+  void Instrucoes(TNuvem ANuvem) {
+    const std::string nuvem = NomeNuvem(ANuvem);
     if (!FConexao) {
       FRelatorio.NaoFeita("Instruções " + nuvem, "sem conexão com o banco");
       return;
     }
-    TEmpresa empresa;
-    for (const auto& passo : APassos) {
-      auto sincronizador = passo(*FConexao, empresa, FLog, FAcesso);
-      const std::vector<TInstrucaoSincronizacao> instrucoes = sincronizador->Instrucoes(ADestino);
+    for (const TEntidade* entidade : PassosServico().De(ANuvem)) {
+      const std::vector<TInstrucaoSincronizacao> instrucoes =
+          borvan::Instrucoes(*entidade, ANuvem, FAmbiente.Agora());
       if (instrucoes.empty()) continue;
-      std::string entidade = sincronizador->Entidade();
-      const auto caminho = sincronizador->Caminho(ADestino);
-      if (entidade.empty()) entidade = caminho ? caminho->Tabela : "?";
-      const std::string item = "Instruções " + entidade + " → " + nuvem;
+      const std::string item = "Instruções " + std::string(entidade->Nome) + " → " + nuvem;
 
       std::string falhas;
       for (const auto& instrucao : instrucoes) {
@@ -388,7 +381,9 @@ class TVerificacao {
           falhas += (falhas.empty() ? "" : "; ") + instrucao.Papel + ": " + erro.what();
         }
       }
-      if (caminho) Tabela(caminho->Tabela).InstrucoesFalharam |= !falhas.empty();
+      // The options have no mark, so no index serves them.
+      if (entidade->Caminho(ANuvem)->ExecutarProprio == nullptr)
+        Tabela(entidade->Tabela).InstrucoesFalharam |= !falhas.empty();
       if (falhas.empty()) {
         FRelatorio.Ok(
             item, instrucoes.size() == 1 ? "1 preparada" : std::to_string(instrucoes.size()) + " preparadas");
@@ -396,7 +391,7 @@ class TVerificacao {
         FRelatorio.Falha(item, falhas,
                          "O banco não tem a tabela ou a coluna que a mensagem do Firebird cita; "
                          "atualize o banco da retaguarda. Até lá o passo " +
-                             nuvem + " para em " + entidade +
+                             nuvem + " para em " + entidade->Nome +
                              " a cada ciclo, e o que vem depois dele não é enviado.");
       }
     }
@@ -474,19 +469,18 @@ class TVerificacao {
       return;
     }
     FRelatorio.Aviso(item,
-                     std::string("ligado: as nuvens são ") + TNuvemQuenda::UrlDesenvolvimento + " e " +
-                         TNuvemLumio::UrlDesenvolvimento + ", nesta máquina",
+                     std::string("ligado: as nuvens são ") + UrlDesenvolvimento(TNuvem::Quenda) + " e " +
+                         UrlDesenvolvimento(TNuvem::Lumio) + ", nesta máquina",
                      "Numa instalação de produção apague " + arquivo + ".");
   }
 
   // One harmless GET through the service's own client: the mark of the
   // first company's first entity of the cloud's pass.
-  template <class TNuvemCliente>
-  void Nuvem(TNuvemDestino ADestino, const std::vector<TFabricaSincronizador>& APassos,
-             const std::optional<TListaEmpresas>& AEmpresas) {
-    const std::string nuvem = NomeDestino(ADestino);
+  void Nuvem(TNuvem ANuvem, const std::optional<TListaEmpresas>& AEmpresas) {
+    const std::string nuvem = NomeNuvem(ANuvem);
     const std::string item = "Nuvem " + nuvem;
-    const std::string url = TBaseClient<TNuvemCliente>(FAcesso, TOKEN_BORVAN).UrlBase();
+    TClienteNuvem cliente(FAcesso, ANuvem);
+    const std::string url = cliente.UrlBase();
     if (!FConexao || !AEmpresas) {
       FRelatorio.NaoFeita(item, url + ": sem a lista de empresas, nada a consultar");
       return;
@@ -495,15 +489,14 @@ class TVerificacao {
       FRelatorio.NaoFeita(item, url + ": nenhuma empresa inscrita para consultar");
       return;
     }
-    TEmpresa& empresa = *AEmpresas->front();
-    std::unique_ptr<TSincronizarBase> sincronizador;
-    std::optional<TCaminhoSincronizacao> caminho;
-    for (const auto& passo : APassos) {
-      sincronizador = passo(*FConexao, empresa, FLog, FAcesso);
-      caminho = sincronizador->Caminho(ADestino);
-      if (caminho) break;
+    const TEmpresa& empresa = *AEmpresas->front();
+    const TCaminho* caminho = nullptr;
+    for (const TEntidade* entidade : PassosServico().De(ANuvem)) {
+      caminho = entidade->Caminho(ANuvem);
+      if (caminho != nullptr && caminho->ExecutarProprio == nullptr) break;
+      caminho = nullptr;
     }
-    if (!caminho) {
+    if (caminho == nullptr) {
       FRelatorio.NaoFeita(item, url + ": nenhum passo consulta uma marca");
       return;
     }
@@ -512,7 +505,7 @@ class TVerificacao {
     int marca = -1;
     std::string erro;
     try {
-      marca = caminho->CriarServico(FAcesso)->MaxCodigoAtualizacao(empresa.Id);
+      marca = cliente.MaxCodigoAtualizacao(caminho->Recurso.Consulta, empresa.Id);
     } catch (const std::exception& e) {
       erro = e.what();
     }
@@ -578,10 +571,8 @@ class TVerificacao {
   TRelatorio& FRelatorio;
   const TOpcoesVerificacao& FOpcoes;
   const TAcessoNuvem FAcesso;
-  // Never written: built because the synchronizers borrow one.
+  // Never written: it names the log that is looked at.
   TLog FLog;
-  const std::vector<TFabricaSincronizador> FPassosQuenda = PassosQuendaServico();
-  const std::vector<TFabricaSincronizador> FPassosLumio = PassosLumioServico();
 
   std::optional<TDefinicaoConexao> FDefinicao;
   std::unique_ptr<TConexao> FConexao;

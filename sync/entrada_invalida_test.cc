@@ -11,19 +11,6 @@
 
 #include "base/erros.h"
 #include "support/utilidades.h"
-#include "sync/sincronizar_cliente.h"
-#include "sync/sincronizar_condicao_pagamento.h"
-#include "sync/sincronizar_forma_pagamento.h"
-#include "sync/sincronizar_ncm_ibpt.h"
-#include "sync/sincronizar_opcao.h"
-#include "sync/sincronizar_operacao_fiscal.h"
-#include "sync/sincronizar_produto.h"
-#include "sync/sincronizar_produto_unidade_comercial.h"
-#include "sync/sincronizar_receber.h"
-#include "sync/sincronizar_representante.h"
-#include "sync/sincronizar_situacao_tributaria.h"
-#include "sync/sincronizar_situacao_tributaria_pis_cofins.h"
-#include "sync/sincronizar_venda.h"
 #include "tests/sincronizacao_teste.h"
 
 namespace borvan {
@@ -96,22 +83,19 @@ const char* const NOMES_TABELAS[] = {
 
 using TRodar = std::function<void(TConexao&, TEmpresa&, TLog&, const TAcessoNuvem&)>;
 
-template <class TSincronizador>
-TRodar RodarQuenda() {
-  return [](TConexao& C, TEmpresa& E, TLog& L, const TAcessoNuvem& N) { TSincronizador(C, E, L, N).Execute(); };
-}
-template <class TSincronizador>
-TRodar RodarLumio() {
-  return [](TConexao& C, TEmpresa& E, TLog& L, const TAcessoNuvem& N) {
-    TSincronizador(C, E, L, N).ExecutePedidoVenda();
+TRodar Rodar(const char* ATabela, TNuvem ANuvem) {
+  return [ATabela, ANuvem](TConexao& C, TEmpresa& E, TLog& L, const TAcessoNuvem& N) {
+    TSincronizador(C, E, L, N).Executar(EntidadeDaTabela(ATabela), ANuvem);
   };
 }
+TRodar RodarQuenda(const char* ATabela) { return Rodar(ATabela, TNuvem::Quenda); }
+TRodar RodarLumio(const char* ATabela) { return Rodar(ATabela, TNuvem::Lumio); }
 
-struct TCaminho {
+struct TCasoCaminho {
   const char* Nome;
   bool EhLumio;
   TRodar Rodar;
-  int32_t TEmpresa::*Marca;  // nullptr for the options
+  const char* Marca;  // the table of the mark; nullptr for the options
   // The rows: company 1, update code 10, every other column null except
   // those a statement's own filter or join needs to select the row.
   std::vector<std::string> Linhas;
@@ -147,7 +131,7 @@ class EntradaInvalidaTeste : public teste::TSincronizacaoTeste {
                      std::to_string(i + 1) + ", " + ACodigos[i] + ")");
     }
   }
-  void Representantes1() { TSincronizarRepresentante(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda(); }
+  void Representantes1() { Sincronizar("REPRESENTANTES", TNuvem::Lumio); }
   std::vector<int> CodigosPostados() {
     std::vector<int> codigos;
     for (const auto& lote : Lotes(Filtrar(Lumio, "POST"))) codigos.insert(codigos.end(), lote.begin(), lote.end());
@@ -162,68 +146,68 @@ TEST_F(EntradaInvalidaTeste, EveryColumnNullGivesValidJsonWithTheNullValuesOfEac
   const auto so = [](const char* ATabela) {
     return std::string("insert into ") + ATabela + " (EMPRESA, COD_ATUALIZACAO) values (1, 10)";
   };
-  const TCaminho caminhos[] = {
-      {"Cliente Quenda", false, RodarQuenda<TSincronizarCliente>(), &TEmpresa::MaxCodAtualizacaoCliente,
+  const TCasoCaminho caminhos[] = {
+      {"Cliente Quenda", false, RodarQuenda("CLIENTES"), "CLIENTES",
        {so("CLIENTES")},
        R"({"empresaId":"emp-7","clienteId":0,"ativo":true,"grupoId":"grupo-3","nome":"","fantasia":"","cidadeId":0,"dataCadastro":"1899-12-30","codAtualizacao":10})"},
-      {"Cliente Lumio", true, RodarLumio<TSincronizarCliente>(), &TEmpresa::MaxCodAtualizacaoCliente,
+      {"Cliente Lumio", true, RodarLumio("CLIENTES"), "CLIENTES",
        {so("CLIENTES"), "insert into CLIENTES_EMAIL (EMPRESA) values (1)"},
        R"({"empresaId":"emp-7","clienteId":0,"nome":"","fantasia":"","endereco":"","numero":"","complemento":"","bairro":"","cep":"","pessoa":"","cpfCnpj":"","rgIE":"","inscricaoEstadual":"","telefone":"","celular":"","email":"","limiteCredito":0,"dataUltimaCompra":"1899-12-30","valorUltimaCompra":0,"representanteId":0,"ativo":true,"indicadorPresenca":0,"observacao":"","codAtualizacao":10})"},
       // The customer join needs a customer code.
-      {"Receber", false, RodarQuenda<TSincronizarReceber>(), &TEmpresa::MaxCodAtualizacaoReceber,
+      {"Receber", false, RodarQuenda("CONTAS_RECEBER"), "CONTAS_RECEBER",
        {"insert into CONTAS_RECEBER (EMPRESA, CLI_CODIGO, COD_ATUALIZACAO) values (1, 5, 10)",
         "insert into CLIENTES (EMPRESA, CLI_CODIGO) values (1, 5)"},
        R"({"empresaId":"emp-7","receberId":0,"grupoId":"grupo-3","titulo":0,"parcela":0,"tipoTitulo":"","clienteId":5,"emissao":"1899-12-30","valor":0,"vencimento":"1899-12-30","valorPago":0,"dataPagto":"1899-12-30","juroOuDesconto":0,"status":0,"codAtualizacao":10})"},
       // Only invoices with a payment term and status 2 are sales.
-      {"Venda", false, RodarQuenda<TSincronizarVenda>(), &TEmpresa::MaxCodAtualizacaoVenda,
+      {"Venda", false, RodarQuenda("NF_SAIDA"), "NF_SAIDA",
        {"insert into NF_SAIDA (EMPRESA, CP_CODIGO, STATUS, COD_ATUALIZACAO) values (1, 3, 2, 10)"},
        R"({"empresaId":"emp-7","vendaId":0,"operacaoFiscalId":"","condicaoPagamentoId":3,"grupoId":"grupo-3","emissao":"1899-12-30","valor":0,"codAtualizacao":10})"},
-      {"Produto Quenda", false, RodarQuenda<TSincronizarProduto>(), &TEmpresa::MaxCodAtualizacaoProduto,
+      {"Produto Quenda", false, RodarQuenda("PRODUTOS"), "PRODUTOS",
        {so("PRODUTOS")},
        R"({"empresaId":"emp-7","produtoId":0,"ativo":true,"grupoId":"grupo-3","descricao":"","unidade":"","estoque":0,"codAtualizacao":10})"},
-      {"Produto Lumio", true, RodarLumio<TSincronizarProduto>(), &TEmpresa::MaxCodAtualizacaoProduto,
+      {"Produto Lumio", true, RodarLumio("PRODUTOS"), "PRODUTOS",
        {so("PRODUTOS")},
        R"({"empresaId":"emp-7","produtoId":0,"descricao":"","unidade":"","precoVenda":0,"estoqueDisponivel":0,"codigoBarras":"","unidadeMedidaTributavel":"","codigoBarrasTributavel":"","tipo":"","cest":"","comercializavel":false,"situacaoTributariaStr":"","situacaoTributariaPisStr":"","situacaoTributariaCofinsStr":"","ativo":true,"codAtualizacao":10})"},
-      {"Unidade comercial", true, RodarLumio<TSincronizarProdutoUnidadeComercial>(),
-       &TEmpresa::MaxCodAtualizacaoProdutoUnidadeComercial, {so("PRODUTOS_UNIDADES_COMERCIAIS")},
+      {"Unidade comercial", true, RodarLumio("PRODUTOS_UNIDADES_COMERCIAIS"),
+       "PRODUTOS_UNIDADES_COMERCIAIS", {so("PRODUTOS_UNIDADES_COMERCIAIS")},
        R"({"empresaId":"emp-7","produto":{"produtoId":0},"produtoId":0,"unidade":"","fator":0,"codigoBarras":"","preco":0,"precoAnterior":0,"venderMultiplosDe":0,"padrao":false,"ativo":false,"codAtualizacao":10})"},
-      {"Condicao Quenda", false, RodarQuenda<TSincronizarCondicaoPagamento>(),
-       &TEmpresa::MaxCodAtualizacaoCondicaoPagamento, {so("CONDICOES_PAGTO")},
+      {"Condicao Quenda", false, RodarQuenda("CONDICOES_PAGTO"),
+       "CONDICOES_PAGTO", {so("CONDICOES_PAGTO")},
        R"({"empresaId":"emp-7","condicaoPagamentoId":0,"ativo":true,"grupoId":"grupo-3","descricao":"","qtdeParcelas":0,"codAtualizacao":10})"},
-      {"Condicao Lumio", true, RodarLumio<TSincronizarCondicaoPagamento>(),
-       &TEmpresa::MaxCodAtualizacaoCondicaoPagamento, {so("CONDICOES_PAGTO")},
+      {"Condicao Lumio", true, RodarLumio("CONDICOES_PAGTO"),
+       "CONDICOES_PAGTO", {so("CONDICOES_PAGTO")},
        R"({"empresaId":"emp-7","condicaoPagamentoId":0,"descricao":"","qtdeParcelas":0,"diasParcelaEntrada":0,"diasParcelaIntervalo":0,"ativo":true,"codAtualizacao":10,"formaPagamentoEntradaStr":"","formaPagamentoParcelasStr":""})"},
-      {"Forma Quenda", false, RodarQuenda<TSincronizarFormaPagamento>(), &TEmpresa::MaxCodAtualizacaoFormaPagamento,
+      {"Forma Quenda", false, RodarQuenda("FORMAS_PAGTO"), "FORMAS_PAGTO",
        {so("FORMAS_PAGTO")},
        R"({"empresaId":"emp-7","formaPagamentoId":"","ativo":true,"grupoId":"grupo-3","descricao":"","codAtualizacao":10})"},
       // Lumio skips the methods without ONDE_LANCAR.
-      {"Forma Lumio", true, RodarLumio<TSincronizarFormaPagamento>(), &TEmpresa::MaxCodAtualizacaoFormaPagamento,
+      {"Forma Lumio", true, RodarLumio("FORMAS_PAGTO"), "FORMAS_PAGTO",
        {"insert into FORMAS_PAGTO (EMPRESA, ONDE_LANCAR, COD_ATUALIZACAO) values (1, 'CX', 10)"},
        R"({"empresaId":"emp-7","formaPagamentoId":"","descricao":"","ondeLancar":"CX","codDocumentoFiscal":"","ordem":0,"ativo":true,"grupoId":"","codAtualizacao":10})"},
-      {"Operacao Quenda", false, RodarQuenda<TSincronizarOperacaoFiscal>(), &TEmpresa::MaxCodAtualizacaoOperacaoFiscal,
+      {"Operacao Quenda", false, RodarQuenda("OPERACOES_FISCAIS"), "OPERACOES_FISCAIS",
        {so("OPERACOES_FISCAIS")},
        R"({"empresaId":"emp-7","operacaoFiscalId":"","ativo":true,"grupoId":"grupo-3","descricao":"","operacao":"","codAtualizacao":10})"},
       // Lumio gets only the operations flagged for it.
-      {"Operacao Lumio", true, RodarLumio<TSincronizarOperacaoFiscal>(), &TEmpresa::MaxCodAtualizacaoOperacaoFiscal,
+      {"Operacao Lumio", true, RodarLumio("OPERACOES_FISCAIS"), "OPERACOES_FISCAIS",
        {"insert into OPERACOES_FISCAIS (EMPRESA, EH_OPERACAO_LUMIO, COD_ATUALIZACAO) values (1, 'S', 10)"},
        R"({"empresaId":"emp-7","operacaoFiscalId":"","descricao":"","serie":"","tipoDocumento":"","finalidadeNfe":"","mensagem":"","cfopEstadual":"","cfopInterestadual":"","cfopInterestadualNaoContribuinte":"","cstIpi":"","ativo":true,"operacao":"","codAtualizacao":10,"situacaoTributariaStr":"","situacaoTributariaPisStr":"","situacaoTributariaCofinsStr":""})"},
-      {"Representante", true, RodarLumio<TSincronizarRepresentante>(), &TEmpresa::MaxCodAtualizacaoRepresentante,
+      {"Representante", true, RodarLumio("REPRESENTANTES"), "REPRESENTANTES",
        {so("REPRESENTANTES")},
        R"({"empresaId":"emp-7","representanteId":0,"nome":"","email":"","ativo":true,"codAtualizacao":10})"},
-      {"Situacao ICMS", true, RodarLumio<TSincronizarSituacaoTributaria>(),
-       &TEmpresa::MaxCodAtualizacaoSituacaoTributaria, {so("SITUACAO_TRIBUTARIA")},
+      {"Situacao ICMS", true, RodarLumio("SITUACAO_TRIBUTARIA"),
+       "SITUACAO_TRIBUTARIA", {so("SITUACAO_TRIBUTARIA")},
        R"({"empresaId":"emp-7","situacaoTributariaId":"","descricao":"","tipoImposto":"","aliquotaDentroEstado":0,"aliquotaForaEstado":0,"percentualReducao":0,"tipoReducao":"","temReducao":true,"icmsOrigem":"","icmsCst":"","icmsModBc":"","icmsModBcSt":"","icmsMargemSt":0,"icmsAliquotaSt":0,"icmsReducaoBcSt":0,"cfopDentroEstado":"","icmsCstFora":"","icmsModBcFora":"","icmsModBcStFora":"","icmsMargemStFora":0,"icmsAliquotaStFora":0,"icmsReducaoBcStFora":0,"percentualReducaoFora":0,"cfopForaEstado":"","ativo":true,"codAtualizacao":10})"},
-      {"Situacao PIS", true, RodarLumio<TSincronizarSituacaoTributariaPis>(),
-       &TEmpresa::MaxCodAtualizacaoSituacaoTributariaPis, {so("SITUACAO_TRIBUTARIA_PIS")},
+      {"Situacao PIS", true, RodarLumio("SITUACAO_TRIBUTARIA_PIS"),
+       "SITUACAO_TRIBUTARIA_PIS", {so("SITUACAO_TRIBUTARIA_PIS")},
        R"({"empresaId":"emp-7","pisCodigo":"","pisDescricao":"","pisCst":"","pisModuloCalculo":"","pisAliquotaValor":0,"codAtualizacao":10})"},
-      {"Situacao COFINS", true, RodarLumio<TSincronizarSituacaoTributariaCofins>(),
-       &TEmpresa::MaxCodAtualizacaoSituacaoTributariaCofins, {so("SITUACAO_TRIBUTARIA_COFINS")},
+      {"Situacao COFINS", true, RodarLumio("SITUACAO_TRIBUTARIA_COFINS"),
+       "SITUACAO_TRIBUTARIA_COFINS", {so("SITUACAO_TRIBUTARIA_COFINS")},
        R"({"empresaId":"emp-7","cofinsCodigo":"","cofinsDescricao":"","cofinsCst":"","cofinsModuloCalculo":"","cofinsAliquotaValor":0,"codAtualizacao":10})"},
-      {"NCM IBPT", true, RodarLumio<TSincronizarNcmIbpt>(), &TEmpresa::MaxCodAtualizacaoNcmIbpt, {so("NCM_IBPT")},
+      {"NCM IBPT", true, RodarLumio("NCM_IBPT"), "NCM_IBPT", {so("NCM_IBPT")},
        R"({"empresaId":"emp-7","ncm":"","ibptAliquotaNacional":0,"ibptAliquotaImportacao":0,"ibptAliquotaEstadual":0,"ibptAliquotaMunicipal":0,"codAtualizacao":10})"},
   };
 
-  for (const TCaminho& caminho : caminhos) {
+  for (const TCasoCaminho& caminho : caminhos) {
     SCOPED_TRACE(caminho.Nome);
     Esvaziar();
     for (const std::string& linha : caminho.Linhas) Banco.Executar(linha);
@@ -231,7 +215,7 @@ TEST_F(EntradaInvalidaTeste, EveryColumnNullGivesValidJsonWithTheNullValuesOfEac
     Empresa.Id = "emp-7";
     Empresa.GrupoId = caminho.EhLumio ? "" : "grupo-3";
     Empresa.LocalId = 1;
-    Empresa.*caminho.Marca = 1;  // known: no first-load window, no mark request
+    Marca(Empresa, caminho.Marca) = 1;  // known: no first-load window, no mark request
     caminho.Rodar(Conexao, Empresa, Log, Nuvem);
 
     const TNuvemLocal& nuvem = caminho.EhLumio ? Lumio : Quenda;
@@ -241,7 +225,7 @@ TEST_F(EntradaInvalidaTeste, EveryColumnNullGivesValidJsonWithTheNullValuesOfEac
     EXPECT_EQ(posts[0].Corpo, std::string("[") + caminho.Objeto + "]");
     ASSERT_TRUE(corpos[0].is_array());
     for (const auto& [membro, valor] : corpos[0].at(0).items()) EXPECT_FALSE(valor.is_null()) << membro;
-    EXPECT_EQ(Empresa.*caminho.Marca, 10);
+    EXPECT_EQ(Marca(Empresa, caminho.Marca), 10);
   }
 
   // Options: a row of nothing but its company still gives a number.
@@ -250,7 +234,7 @@ TEST_F(EntradaInvalidaTeste, EveryColumnNullGivesValidJsonWithTheNullValuesOfEac
   Empresa = TEmpresa{};
   Empresa.Id = "emp-7";
   Empresa.LocalId = 1;
-  TSincronizarOpcao(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda();
+  Sincronizar("OPCOES", TNuvem::Lumio);
   const auto posts = Filtrar(Lumio, "POST");
   ASSERT_EQ(posts.size(), 1u);
   Corpos(posts);
@@ -297,8 +281,8 @@ TEST_F(EntradaInvalidaTeste, ControlCharactersQuotesBackslashesAnd32KiBGoOutWith
   ASSERT_EQ(descricao.size(), 32764u);
 
   Empresa.GrupoId = "";
-  Empresa.MaxCodAtualizacaoOperacaoFiscal = 1;
-  TSincronizarOperacaoFiscal(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda();
+  Marca(Empresa, "OPERACOES_FISCAIS") = 1;
+  Sincronizar("OPERACOES_FISCAIS", TNuvem::Lumio);
   const auto posts = Filtrar(Lumio, "POST");
   ASSERT_EQ(posts.size(), 1u);
   const std::string& corpo = posts[0].Corpo;
@@ -318,32 +302,32 @@ TEST_F(EntradaInvalidaTeste, ControlCharactersQuotesBackslashesAnd32KiBGoOutWith
 
 TEST_F(EntradaInvalidaTeste, RowsWithoutUpdateCodeAreNeverSelectedNorCounted) {
   Representantes({"null", "5", "null"});
-  Empresa.MaxCodAtualizacaoRepresentante = 1;
+  Marca(Empresa, "REPRESENTANTES") = 1;
   Representantes1();
   EXPECT_EQ(CodigosPostados(), std::vector<int>{5});
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoRepresentante, 5);
+  EXPECT_EQ(Marca(Empresa, "REPRESENTANTES"), 5);
 
   // Only null codes: the local maximum is 0, below the mark, so nothing runs.
   Esvaziar();
   Representantes({"null", "null"});
   Representantes1();
   EXPECT_TRUE(Lumio.Requisicoes().empty());
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoRepresentante, 5);
+  EXPECT_EQ(Marca(Empresa, "REPRESENTANTES"), 5);
 }
 
 TEST_F(EntradaInvalidaTeste, HighestCodeIsAValidMarkAndThenNothingMoreIsSent) {
   Representantes({"5", "2147483647"});
-  Empresa.MaxCodAtualizacaoRepresentante = 1;
+  Marca(Empresa, "REPRESENTANTES") = 1;
   Representantes1();
   EXPECT_EQ(CodigosPostados(), (std::vector<int>{5, 2147483647}));
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoRepresentante, 2147483647);
+  EXPECT_EQ(Marca(Empresa, "REPRESENTANTES"), 2147483647);
   EXPECT_EQ(LinhasLog().back(), "INFO: Representantes lumio atualizados. MaxCodAtualizacao: 2147483647");
 
   // The statement binds the mark itself; no row can lie above it.
   Lumio.Limpar();
   Representantes1();
   EXPECT_TRUE(Lumio.Requisicoes().empty());
-  Empresa.MaxCodAtualizacaoRepresentante = 2147483647 - 1;
+  Marca(Empresa, "REPRESENTANTES") = 2147483647 - 1;
   Representantes1();
   EXPECT_EQ(CodigosPostados(), std::vector<int>{2147483647});
 }
@@ -362,16 +346,16 @@ TEST_F(EntradaInvalidaTeste, NegativeAndZeroCodesGoOutOnlyAboveANegativeMark) {
     SCOPED_TRACE(caso.Nuvem);
     Lumio.Limpar();
     Lumio.Responder("GET", "representantes/maxCodAtualizacao", 200, caso.Nuvem);
-    Empresa.MaxCodAtualizacaoRepresentante = 0;
+    Marca(Empresa, "REPRESENTANTES") = 0;
     Representantes1();
     if (std::string(caso.Nuvem) == "-1") {
       // -1 is the answer that is no number: the run ends before anything.
       EXPECT_TRUE(Filtrar(Lumio, "POST").empty());
-      EXPECT_EQ(Empresa.MaxCodAtualizacaoRepresentante, 0);
+      EXPECT_EQ(Marca(Empresa, "REPRESENTANTES"), 0);
       continue;
     }
     EXPECT_EQ(CodigosPostados(), caso.Enviados);
-    EXPECT_EQ(Empresa.MaxCodAtualizacaoRepresentante, 3);
+    EXPECT_EQ(Marca(Empresa, "REPRESENTANTES"), 3);
   }
 }
 
@@ -392,12 +376,12 @@ TEST_F(EntradaInvalidaTeste, CompanyBeyond16BitsFailsAndNothingGoesOutUnderAnoth
     bool EhLumio;
     TRodar Rodar;
   } caminhos[] = {
-      {"Cliente Quenda", false, RodarQuenda<TSincronizarCliente>()},
-      {"Cliente Lumio", true, RodarLumio<TSincronizarCliente>()},
-      {"Receber", false, RodarQuenda<TSincronizarReceber>()},
-      {"Venda", false, RodarQuenda<TSincronizarVenda>()},
-      {"Representante", true, RodarLumio<TSincronizarRepresentante>()},
-      {"Opcao", true, RodarLumio<TSincronizarOpcao>()},
+      {"Cliente Quenda", false, RodarQuenda("CLIENTES")},
+      {"Cliente Lumio", true, RodarLumio("CLIENTES")},
+      {"Receber", false, RodarQuenda("CONTAS_RECEBER")},
+      {"Venda", false, RodarQuenda("NF_SAIDA")},
+      {"Representante", true, RodarLumio("REPRESENTANTES")},
+      {"Opcao", true, RodarLumio("OPCOES")},
   };
   for (int32_t empresa : {65537, 32769, 32768, -32769, -65535, 131073}) {
     for (const auto& caminho : caminhos) {
@@ -409,11 +393,11 @@ TEST_F(EntradaInvalidaTeste, CompanyBeyond16BitsFailsAndNothingGoesOutUnderAnoth
       Empresa.LocalId = empresa;
       // With marks known and unknown alike.
       for (int32_t marca : {0, 1}) {
-        Empresa.MaxCodAtualizacaoCliente = Empresa.MaxCodAtualizacaoReceber = Empresa.MaxCodAtualizacaoVenda =
-            Empresa.MaxCodAtualizacaoRepresentante = marca;
+        Marca(Empresa, "CLIENTES") = Marca(Empresa, "CONTAS_RECEBER") = Marca(Empresa, "NF_SAIDA") =
+            Marca(Empresa, "REPRESENTANTES") = marca;
         EXPECT_THROW(caminho.Rodar(Conexao, Empresa, Log, Nuvem), EBorvanErro);
-        EXPECT_EQ(Empresa.MaxCodAtualizacaoCliente + Empresa.MaxCodAtualizacaoReceber +
-                      Empresa.MaxCodAtualizacaoVenda + Empresa.MaxCodAtualizacaoRepresentante,
+        EXPECT_EQ(Marca(Empresa, "CLIENTES") + Marca(Empresa, "CONTAS_RECEBER") +
+                      Marca(Empresa, "NF_SAIDA") + Marca(Empresa, "REPRESENTANTES"),
                   4 * marca);
         EXPECT_TRUE(Empresa.CodigoMd5Opcao.empty());
       }
@@ -444,17 +428,17 @@ TEST_F(EntradaInvalidaTeste, TextThatIsNotANumberNeverReachesABody) {
     const char* Membro;
   } casos[] = {
       {"installments, a number", "insert into CONDICOES_PAGTO (EMPRESA, CP_CODIGO, NRO_PARCELAS, COD_ATUALIZACAO)"
-       " values (1, 1, '3', 10)", RodarQuenda<TSincronizarCondicaoPagamento>(), false, "", "\"qtdeParcelas\":3,"},
+       " values (1, 1, '3', 10)", RodarQuenda("CONDICOES_PAGTO"), false, "", "\"qtdeParcelas\":3,"},
       {"installments, words", "insert into CONDICOES_PAGTO (EMPRESA, CP_CODIGO, NRO_PARCELAS, COD_ATUALIZACAO)"
-       " values (1, 1, '3 parcelas', 10)", RodarQuenda<TSincronizarCondicaoPagamento>(), false,
+       " values (1, 1, '3 parcelas', 10)", RodarQuenda("CONDICOES_PAGTO"), false,
        "Column NRO_PARCELAS value \"3 parcelas\" is not a number", ""},
       {"days, a closing bracket", "insert into CONDICOES_PAGTO (EMPRESA, CP_CODIGO, DIAS_PARCELA1, COD_ATUALIZACAO)"
-       " values (1, 1, '30]', 10)", RodarLumio<TSincronizarCondicaoPagamento>(), true,
+       " values (1, 1, '30]', 10)", RodarLumio("CONDICOES_PAGTO"), true,
        "Column DIAS_PARCELA1 value \"30]\" is not a number", ""},
       {"consumer, blanks", "insert into OPCOES (EMPRESA, CLI_COD_CONSUMIDOR) values (1, '15 ')",
-       RodarLumio<TSincronizarOpcao>(), true, "Column CLI_COD_CONSUMIDOR value \"15 \" is not a number", ""},
+       RodarLumio("OPCOES"), true, "Column CLI_COD_CONSUMIDOR value \"15 \" is not a number", ""},
       {"consumer, a number", "insert into OPCOES (EMPRESA, CLI_COD_CONSUMIDOR) values (1, '15')",
-       RodarLumio<TSincronizarOpcao>(), true, "", "\"consumidorId\":15,"},
+       RodarLumio("OPCOES"), true, "", "\"consumidorId\":15,"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.Nome);
@@ -463,7 +447,7 @@ TEST_F(EntradaInvalidaTeste, TextThatIsNotANumberNeverReachesABody) {
     Empresa = TEmpresa{};
     Empresa.Id = "emp-7";
     Empresa.LocalId = 1;
-    Empresa.MaxCodAtualizacaoCondicaoPagamento = 1;
+    Marca(Empresa, "CONDICOES_PAGTO") = 1;
     if (*caso.Erro == '\0') {
       caso.Rodar(Conexao, Empresa, Log, Nuvem);
       const auto posts = Filtrar(caso.EhLumio ? Lumio : Quenda, "POST");
@@ -478,7 +462,7 @@ TEST_F(EntradaInvalidaTeste, TextThatIsNotANumberNeverReachesABody) {
       }
       EXPECT_TRUE(Filtrar(Quenda, "POST").empty());
       EXPECT_TRUE(Filtrar(Lumio, "POST").empty());
-      EXPECT_EQ(Empresa.MaxCodAtualizacaoCondicaoPagamento, 1);
+      EXPECT_EQ(Marca(Empresa, "CONDICOES_PAGTO"), 1);
       EXPECT_TRUE(Empresa.CodigoMd5Opcao.empty());
     }
   }

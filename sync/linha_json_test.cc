@@ -5,7 +5,7 @@
 
 #include "db/conexao.h"
 #include "support/json.h"
-#include "sync/sincronizar_base.h"
+#include "sync/linha_json.h"
 #include "tests/ambiente_teste.h"
 #include "tests/banco_teste.h"
 #include "tests/diretorio_temporario.h"

@@ -1,6 +1,5 @@
 // The shared run and builder, seen through the customers' synchronizer,
 // and the customers' two payloads.
-#include "sync/sincronizar_cliente.h"
 
 #include <nlohmann/json.hpp>
 
@@ -40,8 +39,8 @@ class SincronizarClienteTeste : public teste::TSincronizacaoTeste {
                    std::to_string(APrimeiro) + " + :i); i = i + 1; end end");
   }
 
-  void Quenda1() { TSincronizarCliente(Conexao, Empresa, Log, Nuvem).Execute(); }
-  void Lumio1() { TSincronizarCliente(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda(); }
+  void Quenda1() { Sincronizar("CLIENTES", TNuvem::Quenda); }
+  void Lumio1() { Sincronizar("CLIENTES", TNuvem::Lumio); }
 
 };
 
@@ -50,7 +49,7 @@ class SincronizarClienteTeste : public teste::TSincronizacaoTeste {
 TEST_F(SincronizarClienteTeste, CloudAtZeroAndNoRowsLogsBothLinesPostsNothingAndAsksAgain) {
   Quenda1();
   Quenda1();
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoCliente, 0);
+  EXPECT_EQ(Marca(Empresa, "CLIENTES"), 0);
   EXPECT_TRUE(Filtrar(Quenda, "POST").empty());
   auto gets = Filtrar(Quenda, "GET");
   ASSERT_EQ(gets.size(), 2u);
@@ -69,7 +68,7 @@ TEST_F(SincronizarClienteTeste, MarkAnswerThatIsNoNumberEndsTheRunSilently) {
   for (const char* corpo : {"abc", "", "null", "12.5"}) {
     Lumio.Responder("GET", "clientes/maxCodAtualizacao", 200, corpo);
     Lumio1();
-    EXPECT_EQ(Empresa.MaxCodAtualizacaoCliente, 0) << corpo;
+    EXPECT_EQ(Marca(Empresa, "CLIENTES"), 0) << corpo;
   }
   EXPECT_TRUE(Filtrar(Lumio, "POST").empty());
   EXPECT_FALSE(Ambiente.ArquivoExiste(Log.GetFullFileName()));
@@ -86,7 +85,7 @@ TEST_F(SincronizarClienteTeste, RowsGoInAscendingBatchesOfAtMost500AndTheMarkEnd
     SCOPED_TRACE(caso.Linhas);
     Banco.Executar("delete from CLIENTES");
     InserirClientes(caso.Linhas, 101);
-    Empresa.MaxCodAtualizacaoCliente = 0;
+    Marca(Empresa, "CLIENTES") = 0;
     Lumio.Limpar();
     Lumio1();
     auto lotes = Lotes(Filtrar(Lumio, "POST"));
@@ -98,25 +97,25 @@ TEST_F(SincronizarClienteTeste, RowsGoInAscendingBatchesOfAtMost500AndTheMarkEnd
     }
     EXPECT_EQ(tamanhos, caso.Tamanhos);
     EXPECT_EQ(todos, Sequencia(101, 100 + caso.Linhas));
-    EXPECT_EQ(Empresa.MaxCodAtualizacaoCliente, 100 + caso.Linhas);
+    EXPECT_EQ(Marca(Empresa, "CLIENTES"), 100 + caso.Linhas);
   }
 }
 
 TEST_F(SincronizarClienteTeste, OnlyRowsAboveTheMarkOfTheCompanyAreSent) {
   InserirClientes(10, 1, 1);
   InserirClientes(10, 1000, 2);
-  Empresa.MaxCodAtualizacaoCliente = 6;
+  Marca(Empresa, "CLIENTES") = 6;
   Quenda1();
   auto lotes = Lotes(Filtrar(Quenda, "POST"));
   ASSERT_EQ(lotes.size(), 1u);
   EXPECT_EQ(lotes[0], Sequencia(7, 10));
   EXPECT_TRUE(Filtrar(Quenda, "GET").empty());
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoCliente, 10);
+  EXPECT_EQ(Marca(Empresa, "CLIENTES"), 10);
 }
 
 TEST_F(SincronizarClienteTeste, RefusedBatchLeavesTheMarkAndTheNextRunSendsEverythingAgain) {
   InserirClientes(1200, 1);
-  Empresa.MaxCodAtualizacaoCliente = 0;
+  Marca(Empresa, "CLIENTES") = 0;
   int posts = 0;
   Lumio.RespondaCom([&](const std::string& AMetodo, const std::string&, const std::string&) {
     if (AMetodo == "POST" && ++posts == 2) return teste::TRespostaNuvem{400, "lote recusado"};
@@ -128,7 +127,7 @@ TEST_F(SincronizarClienteTeste, RefusedBatchLeavesTheMarkAndTheNextRunSendsEvery
   } catch (const ENuvem& erro) {
     EXPECT_STREQ(erro.what(), "lote recusado");
   }
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoCliente, 0);
+  EXPECT_EQ(Marca(Empresa, "CLIENTES"), 0);
   EXPECT_EQ(Lotes(Filtrar(Lumio, "POST")).size(), 2u);
   // Only the opening line: the run ended with the error.
   EXPECT_EQ(LinhasLog(), std::vector<std::string>{"INFO: Atualizando Clientes Lumio... Empresa: emp-7"});
@@ -138,15 +137,15 @@ TEST_F(SincronizarClienteTeste, RefusedBatchLeavesTheMarkAndTheNextRunSendsEvery
   auto lotes = Lotes(Filtrar(Lumio, "POST"));
   ASSERT_EQ(lotes.size(), 3u);
   EXPECT_EQ(lotes[0].front(), 1);
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoCliente, 1200);
+  EXPECT_EQ(Marca(Empresa, "CLIENTES"), 1200);
 }
 
 TEST_F(SincronizarClienteTeste, LocalMaximumNotAboveTheMarkCostsNoLineAndNoRequest) {
   InserirClientes(5);
   for (int marca : {5, 9}) {
-    Empresa.MaxCodAtualizacaoCliente = marca;
+    Marca(Empresa, "CLIENTES") = marca;
     Quenda1();
-    EXPECT_EQ(Empresa.MaxCodAtualizacaoCliente, marca);
+    EXPECT_EQ(Marca(Empresa, "CLIENTES"), marca);
   }
   EXPECT_TRUE(Quenda.Requisicoes().empty());
   EXPECT_FALSE(Ambiente.ArquivoExiste(Log.GetFullFileName()));
@@ -155,14 +154,14 @@ TEST_F(SincronizarClienteTeste, LocalMaximumNotAboveTheMarkCostsNoLineAndNoReque
 TEST_F(SincronizarClienteTeste, CompanyNumberOutsideSixteenBitsIsAnErrorNotAnotherCompany) {
   InserirClientes(3, 1, 1);
   Empresa.LocalId = 65537;  // would wrap onto company 1
-  Empresa.MaxCodAtualizacaoCliente = 0;
+  Marca(Empresa, "CLIENTES") = 0;
   EXPECT_THROW(Quenda1(), EBorvanErro);
   EXPECT_TRUE(Filtrar(Quenda, "POST").empty());
 }
 
 TEST_F(SincronizarClienteTeste, DatabaseErrorReachesTheCaller) {
   Banco.Executar("drop table CLIENTES");
-  Empresa.MaxCodAtualizacaoCliente = 3;
+  Marca(Empresa, "CLIENTES") = 3;
   EXPECT_THROW(Quenda1(), EBancoDados);
 }
 
@@ -198,7 +197,7 @@ TEST_F(SincronizarClienteTeste, QuendaObjectsMemberForMember) {
             "\"nome\":\"\",\"fantasia\":\"\",\"cidadeId\":0,\"dataCadastro\":\"1899-12-30\","
             "\"codAtualizacao\":4}"
             "]");
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoCliente, 4);
+  EXPECT_EQ(Marca(Empresa, "CLIENTES"), 4);
   EXPECT_EQ(LinhasLog(), (std::vector<std::string>{
                              "INFO: Atualizando clientes... Empresa: emp-7",
                              "INFO: Clientes atualizados. MaxCodAtualizacao: 4"}));
@@ -255,12 +254,12 @@ TEST_F(SincronizarClienteTeste, LumioObjectsMemberForMember) {
 
 TEST(SincronizarBaseTexto, DatesAndBackslashes) {
   TDataHora data{2021, 3, 5, 14, 30, 0, 0};
-  EXPECT_EQ(TSincronizarBase::FormatarData(data), "2021-03-05");
-  EXPECT_EQ(TSincronizarBase::FormatarData(TDataHora{}), "1899-12-30");
-  EXPECT_EQ(TSincronizarBase::FormatarDataSql(TDataHora{2018, 1, 1}), "'01.01.2018'");
-  EXPECT_EQ(TSincronizarBase::DuplicarBarras("a\\b"), "a\\\\b");
-  EXPECT_EQ(TSincronizarBase::DuplicarBarras("\\\\x\\"), "\\\\\\\\x\\\\");
-  EXPECT_EQ(TSincronizarBase::DuplicarBarras("sem barra"), "sem barra");
+  EXPECT_EQ(FormatarData(data), "2021-03-05");
+  EXPECT_EQ(FormatarData(TDataHora{}), "1899-12-30");
+  EXPECT_EQ(FormatarDataSql(TDataHora{2018, 1, 1}), "'01.01.2018'");
+  EXPECT_EQ(DuplicarBarras("a\\b"), "a\\\\b");
+  EXPECT_EQ(DuplicarBarras("\\\\x\\"), "\\\\\\\\x\\\\");
+  EXPECT_EQ(DuplicarBarras("sem barra"), "sem barra");
 }
 
 }  // namespace

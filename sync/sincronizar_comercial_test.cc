@@ -11,12 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "sync/sincronizar_condicao_pagamento.h"
-#include "sync/sincronizar_forma_pagamento.h"
-#include "sync/sincronizar_operacao_fiscal.h"
-#include "sync/sincronizar_produto.h"
-#include "sync/sincronizar_receber.h"
-#include "sync/sincronizar_venda.h"
 #include "tests/sincronizacao_teste.h"
 
 namespace borvan {
@@ -97,14 +91,8 @@ class TSincronizacaoComercialTeste : public teste::TSincronizacaoTeste {
   using TSincronizacaoTeste::Lumio;
   using TSincronizacaoTeste::Quenda;
 
-  template <class TSincronizar>
-  void EnviarQuenda() {
-    TSincronizar(Conexao, Empresa, Log, Nuvem).Execute();
-  }
-  template <class TSincronizar>
-  void EnviarLumio() {
-    TSincronizar(Conexao, EmpresaLumio, Log, Nuvem).ExecutePedidoVenda();
-  }
+  void EnviarQuenda(const std::string& ATabela) { Sincronizar(ATabela, TNuvem::Quenda, Empresa); }
+  void EnviarLumio(const std::string& ATabela) { Sincronizar(ATabela, TNuvem::Lumio, EmpresaLumio); }
 
   // Bodies posted to ARecurso, in order.
   static std::vector<std::string> Corpos(const TNuvemLocal& ANuvem, const std::string& ARecurso) {
@@ -179,8 +167,8 @@ TEST_F(TSincronizacaoComercialTeste, ProdutosLevamCadaColunaComoCadaNuvemEspera)
   Banco.Executar(insert + "(2, 101, 'N', 'Vizinha', 'UN', 1, null, null, null, 1, null, '09012100',"
                            " null, null, 'S', null, null, null, 99)");
 
-  EnviarQuenda<TSincronizarProduto>();
-  EnviarLumio<TSincronizarProduto>();
+  EnviarQuenda("PRODUTOS");
+  EnviarLumio("PRODUTOS");
 
   std::vector<std::string> quenda, lumio;
   for (const auto& caso : casos) {
@@ -197,8 +185,8 @@ TEST_F(TSincronizacaoComercialTeste, ProdutosLevamCadaColunaComoCadaNuvemEspera)
   }
   EXPECT_EQ(corposQuenda[0], Juntar(quenda));
   EXPECT_EQ(corposLumio[0], Juntar(lumio));
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoProduto, 14);
-  EXPECT_EQ(EmpresaLumio.MaxCodAtualizacaoProduto, 14);
+  EXPECT_EQ(Marca(Empresa, "PRODUTOS"), 14);
+  EXPECT_EQ(Marca(EmpresaLumio, "PRODUTOS"), 14);
 }
 
 // Lumio's product batches go to the log, each as the exact text posted and
@@ -223,7 +211,7 @@ TEST_F(TSincronizacaoComercialTeste, ProdutosLumioRegistramCadaLoteAntesDoEnvio)
     return teste::TRespostaNuvem{200, ""};
   });
 
-  EnviarLumio<TSincronizarProduto>();
+  EnviarLumio("PRODUTOS");
 
   auto corpos = Corpos(Lumio, "produtos");
   ASSERT_EQ(corpos.size(), 2u);
@@ -240,7 +228,7 @@ TEST_F(TSincronizacaoComercialTeste, ProdutosLumioRegistramCadaLoteAntesDoEnvio)
   }
 
   size_t antes = TextosLog().size();
-  EnviarQuenda<TSincronizarProduto>();
+  EnviarQuenda("PRODUTOS");
   EXPECT_EQ(Corpos(Quenda, "produtos").size(), 2u);
   EXPECT_EQ(TextosLogDesde(antes),
             (std::vector<std::string>{"Atualizando produtos... Empresa: emp-7",
@@ -292,7 +280,7 @@ class TReceberTeste : public TSincronizacaoComercialTeste {
 
 TEST_F(TReceberTeste, PrimeiraCargaLevaCadaContaComoQuendaEspera) {
   Ambiente.DefinirAgora(Dia(2021, 6, 15));
-  EnviarQuenda<TSincronizarReceber>();
+  EnviarQuenda("CONTAS_RECEBER");
 
   auto corpos = Corpos(Quenda, "receber");
   ASSERT_EQ(corpos.size(), 1u);
@@ -303,7 +291,7 @@ TEST_F(TReceberTeste, PrimeiraCargaLevaCadaContaComoQuendaEspera) {
       R"({"empresaId":"emp-7","receberId":4,"grupoId":"grupo-3","titulo":4100,"parcela":3,"tipoTitulo":"A\\\\B\\\\C","clienteId":10,"emissao":"2017-12-01","valor":200,"vencimento":"2018-01-01","valorPago":197.5,"dataPagto":"2018-01-05","juroOuDesconto":-2.5,"status":2,"codAtualizacao":104})",
   }));
   EXPECT_EQ(nlohmann::json::parse(corpos[0])[0]["tipoTitulo"], "DP\\\\1");
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoReceber, 104);
+  EXPECT_EQ(Marca(Empresa, "CONTAS_RECEBER"), 104);
   EXPECT_EQ(TextosLog(), (std::vector<std::string>{"Atualizando contas receber... Empresa: emp-7",
                                                    "Contas a receber atualizadas. MaxCodAtualizacao: 104"}));
 }
@@ -326,13 +314,13 @@ TEST_F(TReceberTeste, JanelaDaPrimeiraCargaSegueAData) {
   // Every case is a first load: the cloud holds nothing, whatever came before.
   Quenda.Responder("GET", "receber/maxCodAtualizacao", 200, "0");
   for (const auto& caso : casos) {
-    SCOPED_TRACE(TSincronizarBase::FormatarData(caso.Hoje));
+    SCOPED_TRACE(FormatarData(caso.Hoje));
     Ambiente.DefinirAgora(caso.Hoje);
-    Empresa.MaxCodAtualizacaoReceber = 0;
+    Marca(Empresa, "CONTAS_RECEBER") = 0;
     Quenda.Limpar();
-    EnviarQuenda<TSincronizarReceber>();
+    EnviarQuenda("CONTAS_RECEBER");
     EXPECT_EQ(LanctosEnviados(), caso.Lanctos);
-    EXPECT_EQ(Empresa.MaxCodAtualizacaoReceber, caso.Marca);
+    EXPECT_EQ(Marca(Empresa, "CONTAS_RECEBER"), caso.Marca);
   }
 }
 
@@ -340,12 +328,12 @@ TEST_F(TReceberTeste, JanelaDaPrimeiraCargaSegueAData) {
 // that changes is sent.
 TEST_F(TReceberTeste, ComMarcaConhecidaSoOQueMudouSemJanela) {
   Ambiente.DefinirAgora(Dia(2021, 6, 15));
-  Empresa.MaxCodAtualizacaoReceber = 104;
+  Marca(Empresa, "CONTAS_RECEBER") = 104;
   Banco.Executar("update CONTAS_RECEBER set COD_ATUALIZACAO = 110 where LANCTO = 3");
-  EnviarQuenda<TSincronizarReceber>();
+  EnviarQuenda("CONTAS_RECEBER");
   EXPECT_EQ(PerguntasMarca(Quenda), 0u);
   EXPECT_EQ(LanctosEnviados(), (std::vector<int>{5, 3}));
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoReceber, 110);
+  EXPECT_EQ(Marca(Empresa, "CONTAS_RECEBER"), 110);
 }
 
 // ---- sales -----------------------------------------------------------------
@@ -376,7 +364,7 @@ TEST_F(TVendaTeste, PrimeiraCargaLevaSoAsVendasDaJanela) {
   Inserir("(2, 1007, '5102', 1, '2021-06-14 10:30:00', 10, 2, 45)");      // the neighbour's
   Ambiente.DefinirAgora(Dia(2021, 6, 15));
 
-  EnviarQuenda<TSincronizarVenda>();
+  EnviarQuenda("NF_SAIDA");
 
   auto corpos = Corpos(Quenda, "vendas");
   ASSERT_EQ(corpos.size(), 1u);
@@ -385,7 +373,7 @@ TEST_F(TVendaTeste, PrimeiraCargaLevaSoAsVendasDaJanela) {
       R"({"empresaId":"emp-7","vendaId":1001,"operacaoFiscalId":"5102","condicaoPagamentoId":3,"grupoId":"grupo-3","emissao":"2021-06-14","valor":9.9,"codAtualizacao":40})",
       R"({"empresaId":"emp-7","vendaId":1006,"operacaoFiscalId":"","condicaoPagamentoId":2,"grupoId":"grupo-3","emissao":"2020-02-29","valor":0,"codAtualizacao":44})",
   }));
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoVenda, 44);
+  EXPECT_EQ(Marca(Empresa, "NF_SAIDA"), 44);
   EXPECT_EQ(TextosLog(), (std::vector<std::string>{"Atualizando vendas... Empresa: emp-7",
                                                    "Vendas atualizadas. MaxCodAtualizacao: 44"}));
 }
@@ -396,7 +384,7 @@ TEST_F(TVendaTeste, SoVendasComCondicaoEStatus2AcordamOEnvio) {
   Inserir("(1, 1001, '5102', 3, '2021-06-14 10:30:00', 9.9, 2, 44)");
   Inserir("(1, 1004, '5102', 1, '2017-12-31 23:59:59', 70, 2, 30)");
   Ambiente.DefinirAgora(Dia(2021, 6, 15));
-  Empresa.MaxCodAtualizacaoVenda = 44;
+  Marca(Empresa, "NF_SAIDA") = 44;
   struct TPasso {
     const char* Caso;
     const char* Sql;
@@ -418,9 +406,9 @@ TEST_F(TVendaTeste, SoVendasComCondicaoEStatus2AcordamOEnvio) {
     Banco.Executar(passo.Sql);
     Quenda.Limpar();
     size_t antes = TextosLog().size();
-    EnviarQuenda<TSincronizarVenda>();
+    EnviarQuenda("NF_SAIDA");
     EXPECT_EQ(NotasEnviadas(), passo.Notas);
-    EXPECT_EQ(Empresa.MaxCodAtualizacaoVenda, passo.Marca);
+    EXPECT_EQ(Marca(Empresa, "NF_SAIDA"), passo.Marca);
     if (passo.Notas.empty()) {
       EXPECT_TRUE(Quenda.Requisicoes().empty());
       EXPECT_TRUE(TextosLogDesde(antes).empty());
@@ -442,8 +430,8 @@ TEST_F(TSincronizacaoComercialTeste, CondicoesLevamNumerosSemAspasENulosComoZero
     Banco.Executar(std::string("insert into CONDICOES_PAGTO values ") + valores);
   }
 
-  EnviarQuenda<TSincronizarCondicaoPagamento>();
-  EnviarLumio<TSincronizarCondicaoPagamento>();
+  EnviarQuenda("CONDICOES_PAGTO");
+  EnviarLumio("CONDICOES_PAGTO");
 
   auto quenda = Corpos(Quenda, "condicoespagamento");
   auto lumio = Corpos(Lumio, "condicoesPagamentos");
@@ -464,8 +452,8 @@ TEST_F(TSincronizacaoComercialTeste, CondicoesLevamNumerosSemAspasENulosComoZero
   // Whatever is null, the cloud gets JSON it can read.
   EXPECT_TRUE(nlohmann::json::accept(quenda[0]));
   EXPECT_TRUE(nlohmann::json::accept(lumio[0]));
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoCondicaoPagamento, 8);
-  EXPECT_EQ(EmpresaLumio.MaxCodAtualizacaoCondicaoPagamento, 8);
+  EXPECT_EQ(Marca(Empresa, "CONDICOES_PAGTO"), 8);
+  EXPECT_EQ(Marca(EmpresaLumio, "CONDICOES_PAGTO"), 8);
   EXPECT_EQ(TextosLog(), (std::vector<std::string>{
                              "Atualizando condições de pagamento... Empresa: emp-7",
                              "Condições de pagamento atualizados. MaxCodAtualizacao: 8",
@@ -489,8 +477,8 @@ TEST_F(TSincronizacaoComercialTeste, FormasLevamCodigoComoTextoEFicamForaDaLumio
     Banco.Executar(std::string("insert into FORMAS_PAGTO values ") + valores);
   }
 
-  EnviarQuenda<TSincronizarFormaPagamento>();
-  EnviarLumio<TSincronizarFormaPagamento>();
+  EnviarQuenda("FORMAS_PAGTO");
+  EnviarLumio("FORMAS_PAGTO");
 
   auto quenda = Corpos(Quenda, "formaspagamento");
   auto lumio = Corpos(Lumio, "formasPagamentos");
@@ -508,8 +496,8 @@ TEST_F(TSincronizacaoComercialTeste, FormasLevamCodigoComoTextoEFicamForaDaLumio
       R"({"empresaId":"emp-8","formaPagamentoId":"01","descricao":"Dinheiro","ondeLancar":"CX","codDocumentoFiscal":"","ordem":0,"ativo":false,"grupoId":"","codAtualizacao":14})",
       R"({"empresaId":"emp-8","formaPagamentoId":"10","descricao":"Pix","ondeLancar":"cc","codDocumentoFiscal":"17","ordem":2.5,"ativo":true,"grupoId":"","codAtualizacao":15})",
   }));
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoFormaPagamento, 15);
-  EXPECT_EQ(EmpresaLumio.MaxCodAtualizacaoFormaPagamento, 15);
+  EXPECT_EQ(Marca(Empresa, "FORMAS_PAGTO"), 15);
+  EXPECT_EQ(Marca(EmpresaLumio, "FORMAS_PAGTO"), 15);
   EXPECT_EQ(TextosLog(), (std::vector<std::string>{
                              "Atualizando formas de pagamento... Empresa: emp-7",
                              "Formas de pagamento atualizados. MaxCodAtualizacao: 15",
@@ -544,8 +532,8 @@ TEST_F(TSincronizacaoComercialTeste, OperacoesLevamADescricaoDeCadaNuvemESoAsDaL
     Banco.Executar(insert + valores);
   }
 
-  EnviarQuenda<TSincronizarOperacaoFiscal>();
-  EnviarLumio<TSincronizarOperacaoFiscal>();
+  EnviarQuenda("OPERACOES_FISCAIS");
+  EnviarLumio("OPERACOES_FISCAIS");
 
   auto quenda = Corpos(Quenda, "operacaoFiscal");
   auto lumio = Corpos(Lumio, "operacoesFiscais");
@@ -565,8 +553,8 @@ TEST_F(TSincronizacaoComercialTeste, OperacoesLevamADescricaoDeCadaNuvemESoAsDaL
       R"({"empresaId":"emp-8","operacaoFiscalId":"5.949","descricao":"OUTRAS","serie":"2","tipoDocumento":"65","finalidadeNfe":"4","mensagem":"","cfopEstadual":"","cfopInterestadual":"","cfopInterestadualNaoContribuinte":"","cstIpi":"","ativo":false,"operacao":"S","codAtualizacao":25,"situacaoTributariaStr":"","situacaoTributariaPisStr":"","situacaoTributariaCofinsStr":""})",
       R"({"empresaId":"emp-8","operacaoFiscalId":"16","descricao":"","serie":"","tipoDocumento":"","finalidadeNfe":"","mensagem":"","cfopEstadual":"","cfopInterestadual":"","cfopInterestadualNaoContribuinte":"","cstIpi":"","ativo":false,"operacao":"E","codAtualizacao":26,"situacaoTributariaStr":"","situacaoTributariaPisStr":"","situacaoTributariaCofinsStr":""})",
   }));
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoOperacaoFiscal, 26);
-  EXPECT_EQ(EmpresaLumio.MaxCodAtualizacaoOperacaoFiscal, 26);
+  EXPECT_EQ(Marca(Empresa, "OPERACOES_FISCAIS"), 26);
+  EXPECT_EQ(Marca(EmpresaLumio, "OPERACOES_FISCAIS"), 26);
   EXPECT_EQ(TextosLog(), (std::vector<std::string>{
                              "Atualizando operações fiscais... Empresa: emp-7",
                              "Operações fiscais atualizados. MaxCodAtualizacao: 26",
@@ -589,7 +577,7 @@ TEST_F(TSincronizacaoComercialTeste, LinhaMaisNovaFiltradaZeraAMarca) {
     const char* Caso;
     std::vector<const char*> Linhas;  // the sent row 20 and the kept-out row 21
     TEmpresa TSincronizacaoComercialTeste::*Empresa;
-    int32_t TEmpresa::*Marca;
+    const char* Marca;  // the table of the mark
     TNuvemLocal TSincronizacaoComercialTeste::*Nuvem;
     const char* Recurso;
     std::function<void(TSincronizacaoComercialTeste&)> Executar;
@@ -602,16 +590,16 @@ TEST_F(TSincronizacaoComercialTeste, LinhaMaisNovaFiltradaZeraAMarca) {
         " null, null, 0, 20)",
         "insert into CONTAS_RECEBER values (1, 2, 2, 1, 'NF', 999, '2021-01-01', 10, '2021-02-01',"
         " null, null, null, 0, 21)"},
-       &TSincronizacaoComercialTeste::Empresa, &TEmpresa::MaxCodAtualizacaoReceber,
+       &TSincronizacaoComercialTeste::Empresa, "CONTAS_RECEBER",
        &TSincronizacaoComercialTeste::Quenda, "receber",
-       [](TSincronizacaoComercialTeste& T) { T.EnviarQuenda<TSincronizarReceber>(); },
+       [](TSincronizacaoComercialTeste& T) { T.EnviarQuenda("CONTAS_RECEBER"); },
        "Atualizando contas receber... Empresa: emp-7", "Contas a receber atualizadas. MaxCodAtualizacao: "},
       {"payment method launched as CC",
        {"insert into FORMAS_PAGTO values (1, '1', 'N', 'Boleto', 'CR', '15', 1, 20)",
         "insert into FORMAS_PAGTO values (1, '2', 'N', 'Cartão', 'CC', '03', 2, 21)"},
-       &TSincronizacaoComercialTeste::EmpresaLumio, &TEmpresa::MaxCodAtualizacaoFormaPagamento,
+       &TSincronizacaoComercialTeste::EmpresaLumio, "FORMAS_PAGTO",
        &TSincronizacaoComercialTeste::Lumio, "formasPagamentos",
-       [](TSincronizacaoComercialTeste& T) { T.EnviarLumio<TSincronizarFormaPagamento>(); },
+       [](TSincronizacaoComercialTeste& T) { T.EnviarLumio("FORMAS_PAGTO"); },
        "Atualizando formas de pagamento lumio... Empresa: emp-8",
        "Formas de pagamento atualizados. MaxCodAtualizacao: "},
       {"fiscal operation not flagged for Lumio",
@@ -619,9 +607,9 @@ TEST_F(TSincronizacaoComercialTeste, LinhaMaisNovaFiltradaZeraAMarca) {
         " values (1, '5102', 'S', 20)",
         "insert into OPERACOES_FISCAIS (EMPRESA, OPF_CODIGO, EH_OPERACAO_LUMIO, COD_ATUALIZACAO)"
         " values (1, '1102', 'N', 21)"},
-       &TSincronizacaoComercialTeste::EmpresaLumio, &TEmpresa::MaxCodAtualizacaoOperacaoFiscal,
+       &TSincronizacaoComercialTeste::EmpresaLumio, "OPERACOES_FISCAIS",
        &TSincronizacaoComercialTeste::Lumio, "operacoesFiscais",
-       [](TSincronizacaoComercialTeste& T) { T.EnviarLumio<TSincronizarOperacaoFiscal>(); },
+       [](TSincronizacaoComercialTeste& T) { T.EnviarLumio("OPERACOES_FISCAIS"); },
        "Atualizando operações fiscais lumio... Empresa: emp-8",
        "Operações fiscais atualizados. MaxCodAtualizacao: "},
   };
@@ -632,13 +620,13 @@ TEST_F(TSincronizacaoComercialTeste, LinhaMaisNovaFiltradaZeraAMarca) {
     TNuvemLocal& nuvem = this->*caso.Nuvem;
     // The cloud already holds row 20.
     nuvem.Responder("GET", std::string(caso.Recurso) + "/maxCodAtualizacao/", 200, "20");
-    empresa.*caso.Marca = 20;
+    Marca(empresa, caso.Marca) = 20;
     nuvem.Limpar();
     size_t antes = TextosLog().size();
 
     caso.Executar(*this);
     EXPECT_TRUE(Corpos(nuvem, caso.Recurso).empty());
-    EXPECT_EQ(empresa.*caso.Marca, 0);
+    EXPECT_EQ(Marca(empresa, caso.Marca), 0);
     EXPECT_EQ(TextosLogDesde(antes),
               (std::vector<std::string>{caso.Abertura, std::string(caso.Fechamento) + "0"}));
     EXPECT_EQ(PerguntasMarca(nuvem), 0u);
@@ -647,7 +635,7 @@ TEST_F(TSincronizacaoComercialTeste, LinhaMaisNovaFiltradaZeraAMarca) {
     caso.Executar(*this);
     EXPECT_EQ(PerguntasMarca(nuvem), 1u);
     EXPECT_TRUE(Corpos(nuvem, caso.Recurso).empty());
-    EXPECT_EQ(empresa.*caso.Marca, 0);
+    EXPECT_EQ(Marca(empresa, caso.Marca), 0);
   }
 }
 

@@ -1,5 +1,4 @@
 // The NCM/IBPT rates' Lumio payload and their batches.
-#include "sync/sincronizar_ncm_ibpt.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +20,7 @@ class SincronizarNcmIbptTeste : public teste::TSincronizacaoTeste {
         " COD_ATUALIZACAO integer, primary key (EMPRESA, NCM))");
   }
 
-  void Lumio1() { TSincronizarNcmIbpt(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda(); }
+  void Lumio1() { Sincronizar("NCM_IBPT", TNuvem::Lumio); }
 
 };
 
@@ -53,7 +52,7 @@ TEST_F(SincronizarNcmIbptTeste, LumioObjectsMemberForMember) {
   auto gets = Filtrar(Lumio, "GET");
   ASSERT_EQ(gets.size(), 1u);
   EXPECT_EQ(gets[0].Recurso, "ncmIbpt/maxCodAtualizacao/empresa/emp-7");
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoNcmIbpt, 504);
+  EXPECT_EQ(Marca(Empresa, "NCM_IBPT"), 504);
   std::vector<std::string> linhas = {
       "INFO: Atualizando ncm ibpt Lumio... Empresa: emp-7",
       "INFO: Ncm Ibpt atualizados. MaxCodAtualizacao: 504",
@@ -68,7 +67,7 @@ TEST_F(SincronizarNcmIbptTeste, RefusedThirdBatchKeepsTheMarkAndTheNextRunSendsA
       "execute block as declare i integer = 1; begin while (i <= 1200) do begin"
       " insert into NCM_IBPT values (1, lpad(:i, 8, '0') || 'x', 1, 2, 3, 4, 1000 + :i);"
       " i = i + 1; end end");
-  Empresa.MaxCodAtualizacaoNcmIbpt = 1000;
+  Marca(Empresa, "NCM_IBPT") = 1000;
   int post = 0;
   Lumio.RespondaCom([&post](const std::string& AMetodo, const std::string&, const std::string&) {
     if (AMetodo == "POST" && ++post == 3) return teste::TRespostaNuvem{400, "Lote recusado"};
@@ -81,7 +80,7 @@ TEST_F(SincronizarNcmIbptTeste, RefusedThirdBatchKeepsTheMarkAndTheNextRunSendsA
   } catch (const ENuvem& e) {
     EXPECT_STREQ(e.what(), "Lote recusado");
   }
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoNcmIbpt, 1000);
+  EXPECT_EQ(Marca(Empresa, "NCM_IBPT"), 1000);
   Lumio1();
 
   std::vector<size_t> tamanhos;
@@ -94,7 +93,7 @@ TEST_F(SincronizarNcmIbptTeste, RefusedThirdBatchKeepsTheMarkAndTheNextRunSendsA
   std::vector<int> esperados = Sequencia(1001, 2200);
   esperados.insert(esperados.end(), esperados.begin(), esperados.end());
   EXPECT_EQ(todos, esperados);
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoNcmIbpt, 2200);
+  EXPECT_EQ(Marca(Empresa, "NCM_IBPT"), 2200);
   EXPECT_TRUE(Filtrar(Lumio, "GET").empty());
   std::vector<std::string> linhas = {
       "INFO: Atualizando ncm ibpt Lumio... Empresa: emp-7",

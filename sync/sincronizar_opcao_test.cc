@@ -1,6 +1,5 @@
 // The options: change detection by digest, the options object, and the
 // retry of a refused post.
-#include "sync/sincronizar_opcao.h"
 
 #include <filesystem>
 #include <string>
@@ -29,7 +28,7 @@ class SincronizarOpcaoTeste : public teste::TSincronizacaoTeste {
     Banco.Executar("insert into OPCOES values (2, 900, 8, 9, 'x')");
   }
 
-  void Lumio1() { TSincronizarOpcao(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda(); }
+  void Lumio1() { Sincronizar("OPCOES", TNuvem::Lumio); }
 
   // AValores: CLI_COD_CONSUMIDOR, VEN_FP_ENTRADA, VEN_FP_DEMAIS.
   void GravarOpcoes(const std::string& AValores) {

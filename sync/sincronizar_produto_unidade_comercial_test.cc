@@ -1,5 +1,4 @@
 // The selling units' Lumio payload and their Lumio-only paths.
-#include "sync/sincronizar_produto_unidade_comercial.h"
 
 #include <filesystem>
 
@@ -48,7 +47,7 @@ TEST_F(SincronizarProdutoUnidadeComercialTeste, LumioObjectsMemberForMember) {
   Banco.Executar("insert into PRODUTOS_UNIDADES_COMERCIAIS values"
                  " (2, 10, 'UN', 1, '', 1, 1, 1, 'S', 'S', 900)");
 
-  TSincronizarProdutoUnidadeComercial(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda();
+  Sincronizar("PRODUTOS_UNIDADES_COMERCIAIS", TNuvem::Lumio);
 
   auto posts = Filtrar(Lumio, "POST");
   ASSERT_EQ(posts.size(), 1u);
@@ -57,7 +56,7 @@ TEST_F(SincronizarProdutoUnidadeComercialTeste, LumioObjectsMemberForMember) {
   auto gets = Filtrar(Lumio, "GET");
   ASSERT_EQ(gets.size(), 1u);
   EXPECT_EQ(gets[0].Recurso, "produtosUnidadesComerciais/maxCodAtualizacao/empresa/emp-7");
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoProdutoUnidadeComercial, 205);
+  EXPECT_EQ(Marca(Empresa, "PRODUTOS_UNIDADES_COMERCIAIS"), 205);
   std::vector<std::string> linhas = {
       "INFO: Atualizando produtos unidades comerciais lumio... Empresa: emp-7",
       "INFO: Produtos unidades comerciais lumio atualizados. MaxCodAtualizacao: 205",
@@ -70,14 +69,15 @@ TEST_F(SincronizarProdutoUnidadeComercialTeste, QuendaPathTouchesNeitherDatabase
                  " (1, 10, 'UN', 1, '', 1, 1, 1, 'S', 'S', 10)");
   // A definition that does not exist: any database access would throw.
   TConexao semBanco(Ambiente, Diretorio.Arquivo("nenhum.ini"), "Borvan", "sysdba", "quillfern");
-  Empresa.MaxCodAtualizacaoProdutoUnidadeComercial = 3;
+  Marca(Empresa, "PRODUTOS_UNIDADES_COMERCIAIS") = 3;
 
-  TSincronizarProdutoUnidadeComercial(semBanco, Empresa, Log, Nuvem).Execute();
+  TSincronizador(semBanco, Empresa, Log, Nuvem)
+      .Executar(EntidadeDaTabela("PRODUTOS_UNIDADES_COMERCIAIS"), TNuvem::Quenda);
 
   EXPECT_TRUE(Quenda.Requisicoes().empty());
   EXPECT_TRUE(Lumio.Requisicoes().empty());
   EXPECT_FALSE(std::filesystem::exists(Log.GetFullFileName()));
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoProdutoUnidadeComercial, 3);
+  EXPECT_EQ(Marca(Empresa, "PRODUTOS_UNIDADES_COMERCIAIS"), 3);
 }
 
 }  // namespace

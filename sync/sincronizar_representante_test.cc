@@ -1,5 +1,4 @@
 // The representatives' Lumio payload and their Lumio-only paths.
-#include "sync/sincronizar_representante.h"
 
 #include "tests/sincronizacao_teste.h"
 
@@ -15,7 +14,7 @@ class SincronizarRepresentanteTeste : public teste::TSincronizacaoTeste {
         " primary key (EMPRESA, REP_CODIGO))");
   }
 
-  void Lumio1() { TSincronizarRepresentante(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda(); }
+  void Lumio1() { Sincronizar("REPRESENTANTES", TNuvem::Lumio); }
 };
 
 TEST_F(SincronizarRepresentanteTeste, LumioObjectsMemberForMember) {
@@ -45,7 +44,7 @@ TEST_F(SincronizarRepresentanteTeste, LumioObjectsMemberForMember) {
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].Recurso, "representantes");
   EXPECT_EQ(posts[0].Corpo, esperado);
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoRepresentante, 105);
+  EXPECT_EQ(Marca(Empresa, "REPRESENTANTES"), 105);
   std::vector<std::string> linhas = {
       "INFO: Atualizando representantes lumio... Empresa: emp-7",
       "INFO: Representantes lumio atualizados. MaxCodAtualizacao: 105",
@@ -56,7 +55,7 @@ TEST_F(SincronizarRepresentanteTeste, LumioObjectsMemberForMember) {
 TEST_F(SincronizarRepresentanteTeste, OnlyRowsAboveTheMarkAndNothingWhenUnchanged) {
   Banco.Executar("insert into REPRESENTANTES values (1, 1, 'Antigo', '', 'N', 10)");
   Banco.Executar("insert into REPRESENTANTES values (1, 2, 'Novo', '', 'N', 11)");
-  Empresa.MaxCodAtualizacaoRepresentante = 10;
+  Marca(Empresa, "REPRESENTANTES") = 10;
 
   Lumio1();
   Lumio1();
@@ -65,7 +64,7 @@ TEST_F(SincronizarRepresentanteTeste, OnlyRowsAboveTheMarkAndNothingWhenUnchange
   ASSERT_EQ(requisicoes.size(), 1u) << "a known mark is not asked for, an unchanged table not sent";
   EXPECT_EQ(requisicoes[0].Corpo,
             R"([{"empresaId":"emp-7","representanteId":2,"nome":"Novo","email":"","ativo":true,"codAtualizacao":11}])");
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoRepresentante, 11);
+  EXPECT_EQ(Marca(Empresa, "REPRESENTANTES"), 11);
 }
 
 }  // namespace

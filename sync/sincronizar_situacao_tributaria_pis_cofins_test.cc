@@ -1,9 +1,7 @@
 // The PIS and COFINS twins: one behaviour, each with its own table,
 // resource, texts, member names and mark.
-#include "sync/sincronizar_situacao_tributaria_pis_cofins.h"
 
 #include <filesystem>
-#include <functional>
 
 #include "base/erros.h"
 #include "tests/sincronizacao_teste.h"
@@ -13,8 +11,6 @@ namespace {
 
 struct TGemeo {
   const char* Nome;
-  std::function<void(TConexao&, TEmpresa&, TLog&, const TAcessoNuvem&)> Lumio1;
-  int32_t TEmpresa::*Marca;
   const char* Tabela;
   const char* Prefixo;  // of the columns
   const char* Recurso;
@@ -32,10 +28,7 @@ const char* const LINHAS[] = {
 
 const TGemeo GEMEOS[] = {
     {"PIS",
-     [](TConexao& C, TEmpresa& E, TLog& L, const TAcessoNuvem& N) {
-       TSincronizarSituacaoTributariaPis(C, E, L, N).ExecutePedidoVenda();
-     },
-     &TEmpresa::MaxCodAtualizacaoSituacaoTributariaPis, "SITUACAO_TRIBUTARIA_PIS", "PIS",
+     "SITUACAO_TRIBUTARIA_PIS", "PIS",
      "situacoesTributariasPis",
      // The same lines as the ICMS situations.
      "INFO: Atualizando situacao tributária Lumio... Empresa: emp-7",
@@ -44,10 +37,7 @@ const TGemeo GEMEOS[] = {
      R"({"empresaId":"emp-7","pisCodigo":"2","pisDescricao":"","pisCst":"06","pisModuloCalculo":"","pisAliquotaValor":0,"codAtualizacao":402},)"
      R"({"empresaId":"emp-7","pisCodigo":"3","pisDescricao":"Alíquota diferenciada","pisCst":"50","pisModuloCalculo":"2","pisAliquotaValor":7.6,"codAtualizacao":403}])"},
     {"COFINS",
-     [](TConexao& C, TEmpresa& E, TLog& L, const TAcessoNuvem& N) {
-       TSincronizarSituacaoTributariaCofins(C, E, L, N).ExecutePedidoVenda();
-     },
-     &TEmpresa::MaxCodAtualizacaoSituacaoTributariaCofins, "SITUACAO_TRIBUTARIA_COFINS", "COFINS",
+     "SITUACAO_TRIBUTARIA_COFINS", "COFINS",
      "situacoesTributariasCofins",
      "INFO: Atualizando situacao tributária cofins Lumio... Empresa: emp-7",
      "INFO: Situações tributárias cofins atualizadas. MaxCodAtualizacao: 403",
@@ -85,7 +75,7 @@ TEST_F(SincronizarSituacaoTributariaPisCofinsTeste, EachTwinSendsItsOwnTableUnde
     SCOPED_TRACE(gemeo.Nome);
     Lumio.Limpar();
     const size_t linhasAntes = Linhas().size();
-    gemeo.Lumio1(Conexao, Empresa, Log, Nuvem);
+    Sincronizar(gemeo.Tabela, TNuvem::Lumio);
 
     auto gets = Filtrar(Lumio, "GET");
     ASSERT_EQ(gets.size(), 1u);
@@ -94,7 +84,7 @@ TEST_F(SincronizarSituacaoTributariaPisCofinsTeste, EachTwinSendsItsOwnTableUnde
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].Recurso, gemeo.Recurso);
     EXPECT_EQ(posts[0].Corpo, gemeo.Corpo);
-    EXPECT_EQ(Empresa.*gemeo.Marca, 403);
+    EXPECT_EQ(Marca(Empresa, gemeo.Tabela), 403);
     auto linhas = Linhas();
     linhas.erase(linhas.begin(), linhas.begin() + linhasAntes);
     EXPECT_EQ(linhas, (std::vector<std::string>{gemeo.Abertura, gemeo.Fechamento}));
@@ -102,14 +92,14 @@ TEST_F(SincronizarSituacaoTributariaPisCofinsTeste, EachTwinSendsItsOwnTableUnde
 }
 
 TEST_F(SincronizarSituacaoTributariaPisCofinsTeste, MarksAreIndependent) {
-  for (const TGemeo& gemeo : GEMEOS) Empresa.*gemeo.Marca = 400;
+  for (const TGemeo& gemeo : GEMEOS) Marca(Empresa, gemeo.Tabela) = 400;
   Lumio.Responder("POST", "situacoesTributariasCofins", 400, "CST inexistente");
 
-  GEMEOS[0].Lumio1(Conexao, Empresa, Log, Nuvem);
-  EXPECT_THROW(GEMEOS[1].Lumio1(Conexao, Empresa, Log, Nuvem), ENuvem);
+  Sincronizar(GEMEOS[0].Tabela, TNuvem::Lumio);
+  EXPECT_THROW(Sincronizar(GEMEOS[1].Tabela, TNuvem::Lumio), ENuvem);
 
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoSituacaoTributariaPis, 403);
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoSituacaoTributariaCofins, 400);
+  EXPECT_EQ(Marca(Empresa, "SITUACAO_TRIBUTARIA_PIS"), 403);
+  EXPECT_EQ(Marca(Empresa, "SITUACAO_TRIBUTARIA_COFINS"), 400);
   auto posts = Filtrar(Lumio, "POST");
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts[1].Corpo, GEMEOS[1].Corpo);

@@ -1,5 +1,4 @@
 // The ICMS tax situations' Lumio payload.
-#include "sync/sincronizar_situacao_tributaria.h"
 
 #include "tests/sincronizacao_teste.h"
 
@@ -53,13 +52,13 @@ TEST_F(SincronizarSituacaoTributariaTeste, LumioObjectsMemberForMember) {
   Banco.Executar(
       "insert into SITUACAO_TRIBUTARIA (EMPRESA, ST_CODIGO, COD_ATUALIZACAO) values (2, 5, 900)");
 
-  TSincronizarSituacaoTributaria(Conexao, Empresa, Log, Nuvem).ExecutePedidoVenda();
+  Sincronizar("SITUACAO_TRIBUTARIA", TNuvem::Lumio);
 
   auto posts = Filtrar(Lumio, "POST");
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].Recurso, "situacoesTributarias");
   EXPECT_EQ(posts[0].Corpo, esperado);
-  EXPECT_EQ(Empresa.MaxCodAtualizacaoSituacaoTributaria, 304);
+  EXPECT_EQ(Marca(Empresa, "SITUACAO_TRIBUTARIA"), 304);
   std::vector<std::string> linhas = {
       "INFO: Atualizando situacao tributária Lumio... Empresa: emp-7",
       "INFO: Situações tributárias atualizadas. MaxCodAtualizacao: 304",

@@ -13,12 +13,8 @@
 #include <vector>
 
 #include "base/erros.h"
-#include "cloud/quenda/quenda.h"
 #include "db/conexao.h"
 #include "support/log.h"
-#include "sync/sincronizar_base.h"
-#include "sync/sincronizar_opcao.h"
-#include "sync/sincronizar_venda.h"
 #include "tests/ambiente_teste.h"
 #include "tests/banco_teste.h"
 #include "tests/diretorio_temporario.h"
@@ -29,45 +25,22 @@
 namespace borvan {
 namespace {
 
-// The smallest row-based path: table ITENS of the company, posted to
+// The smallest row-based entity: table ITENS of the company, posted to
 // Quenda's customers with the company and the code alone in each object.
-// Opens the base's protected parts to the tests.
-class TSincronizarItens : public TSincronizarBase {
- public:
-  using TSincronizarBase::TSincronizarBase;
-
-  void Execute() override {
-    Executar({
-        .Marca = &TEmpresa::MaxCodAtualizacaoCliente,
-        .Tabela = "ITENS",
+constexpr TEntidade ITENS{
+    .Nome = "Itens",
+    .Tabela = "ITENS",
+    .Quenda = TCaminho{
+        .Recurso = {"clientes/maxCodAtualizacao/empresa/", "clientes"},
         .TextoAbertura = "Atualizando itens... Empresa: ",
         .TextoFechamento = "Itens atualizados. MaxCodAtualizacao: ",
-        .CriarServico = Servico<TQuendaClienteService>(),
-        .Sql =
-            [](int32_t) {
-              return std::string(
-                  "select COD_ATUALIZACAO from ITENS where EMPRESA = :EMPRESA"
-                  " and COD_ATUALIZACAO > :COD_ATUALIZACAO order by EMPRESA, COD_ATUALIZACAO");
-            },
-        .Montar =
-            [this](TLinhaJson& ALinha) {
-              ALinha.Valor("empresaId", FEmpresa.Id);
-              ALinha.Inteiro("codAtualizacao", "COD_ATUALIZACAO");
-            },
-        .AntesDeEnviar = {},
-    });
-  }
-
-  using TSincronizarBase::MaxCodigoAtualizacaoLocal;
-  using TSincronizarBase::SqlAlteracaoLocal;
-};
-
-// Sales with the base's protected parts opened.
-class TSincronizarVendaAberta : public TSincronizarVenda {
- public:
-  using TSincronizarVenda::MaxCodigoAtualizacaoLocal;
-  using TSincronizarVenda::SqlAlteracaoLocal;
-  using TSincronizarVenda::TSincronizarVenda;
+        .Sql = "select COD_ATUALIZACAO from ITENS where EMPRESA = :EMPRESA"
+               " and COD_ATUALIZACAO > :COD_ATUALIZACAO order by EMPRESA, COD_ATUALIZACAO",
+        .Montar = [](TLinhaJson& L, const TEmpresa& E) {
+          L.Valor("empresaId", E.Id);
+          L.Inteiro("codAtualizacao", "COD_ATUALIZACAO");
+        },
+    },
 };
 
 // The synchronizer fixture, its clouds answering as if they held nothing.
@@ -99,9 +72,13 @@ class SondagemTeste : public teste::TSincronizacaoTeste {
                    (ACodigo ? std::to_string(*ACodigo) : "null") + ")");
   }
 
-  TSincronizarItens Itens() { return TSincronizarItens(Conexao, Empresa, Log, Nuvem); }
-  TSincronizarVendaAberta Vendas() {
-    return TSincronizarVendaAberta(Conexao, Empresa, Log, Nuvem);
+  static const TEntidade& Vendas() { return EntidadeDaTabela("NF_SAIDA"); }
+  // AEntidade's run towards Quenda, and its maximum of all the company's rows.
+  void Executar(const TEntidade& AEntidade) {
+    TSincronizador(Conexao, Empresa, Log, Nuvem).Executar(AEntidade, TNuvem::Quenda);
+  }
+  int32_t MaximoLocal(const TEntidade& AEntidade) {
+    return TSincronizador(Conexao, Empresa, Log, Nuvem).MaxCodigoAtualizacaoLocal(AEntidade);
   }
 
   void LimparLog() {
@@ -144,10 +121,9 @@ class SondagemTeste : public teste::TSincronizacaoTeste {
   }
 
   // The message the statement of the whole-table maximum fails with.
-  template <class TSincronizador>
-  std::string ErroDoMaximo(TSincronizador&& ASincronizador, const std::string& ATabela) {
+  std::string ErroDoMaximo(const TEntidade& AEntidade) {
     try {
-      ASincronizador.MaxCodigoAtualizacaoLocal(ATabela);
+      MaximoLocal(AEntidade);
     } catch (const EBancoDados& e) {
       return e.what();
     }
@@ -193,13 +169,13 @@ TEST_F(SondagemTeste, DecideComoOMaximoLocalEmCadaCaso) {
     for (const auto& codigo : caso.Codigos) Item(1, codigo);
     LimparLog();
     LimparNuvens();
-    Empresa.MaxCodAtualizacaoCliente = caso.Marca;
+    Empresa.Marca(ITENS) = caso.Marca;
 
-    const int32_t maximo = Itens().MaxCodigoAtualizacaoLocal("ITENS");
+    const int32_t maximo = MaximoLocal(ITENS);
     ASSERT_EQ(caso.Segue, caso.Marca == 0 || maximo > caso.Marca)
         << "the case disagrees with the whole-table maximum";
 
-    Itens().Execute();
+    Executar(ITENS);
     const int32_t marcaFinal =
         caso.Lotes.empty() ? (caso.Segue ? 0 : caso.Marca) : caso.Lotes.back().back();
     if (caso.Segue) {
@@ -211,7 +187,7 @@ TEST_F(SondagemTeste, DecideComoOMaximoLocalEmCadaCaso) {
       EXPECT_EQ(LinhasLog(), std::vector<std::string>{});
     }
     EXPECT_EQ(LotesItens(), caso.Lotes);
-    EXPECT_EQ(Empresa.MaxCodAtualizacaoCliente, marcaFinal);
+    EXPECT_EQ(Empresa.Marca(ITENS), marcaFinal);
   }
 }
 
@@ -249,14 +225,14 @@ TEST_F(SondagemTeste, VendasDecidemSoPelasNotasValidas) {
     }
     LimparLog();
     LimparNuvens();
-    Empresa.MaxCodAtualizacaoVenda = 10;
-    ASSERT_EQ(caso.Segue, Vendas().MaxCodigoAtualizacaoLocal("NF_SAIDA") > 10)
+    Marca(Empresa, "NF_SAIDA") = 10;
+    ASSERT_EQ(caso.Segue, MaximoLocal(Vendas()) > 10)
         << "the case disagrees with the whole-table maximum";
 
-    Vendas().Execute();
+    Executar(Vendas());
     EXPECT_EQ(LinhasLog().size(), caso.Segue ? 2u : 0u);
     EXPECT_EQ(Posts(Quenda, "vendas").size(), caso.Segue ? 1u : 0u);
-    EXPECT_EQ(Empresa.MaxCodAtualizacaoVenda, caso.Segue ? 20 : 10);
+    EXPECT_EQ(Marca(Empresa, "NF_SAIDA"), caso.Segue ? 20 : 10);
   }
 }
 
@@ -291,15 +267,15 @@ TEST_F(SondagemTeste, TabelaOuColunaAusenteFalhaAntesDaAberturaComAMesmaMensagem
       SCOPED_TRACE(std::string(caso.Nome) + ", marca " + std::to_string(marca));
       LimparLog();
       LimparNuvens();
-      Empresa.MaxCodAtualizacaoCliente = marca;
-      Empresa.MaxCodAtualizacaoVenda = marca;
+      Empresa.Marca(ITENS) = marca;
+      Marca(Empresa, "NF_SAIDA") = marca;
       const std::string esperada =
-          caso.Vendas ? ErroDoMaximo(Vendas(), "NF_SAIDA") : ErroDoMaximo(Itens(), "ITENS");
+          caso.Vendas ? ErroDoMaximo(Vendas()) : ErroDoMaximo(ITENS);
       try {
         if (caso.Vendas) {
-          Vendas().Execute();
+          Executar(Vendas());
         } else {
-          Itens().Execute();
+          Executar(ITENS);
         }
         ADD_FAILURE() << "no error";
       } catch (const EBancoDados& e) {
@@ -308,7 +284,7 @@ TEST_F(SondagemTeste, TabelaOuColunaAusenteFalhaAntesDaAberturaComAMesmaMensagem
       EXPECT_EQ(LinhasLog(), std::vector<std::string>{});
       EXPECT_TRUE(Posts(Quenda).empty());
       EXPECT_TRUE(Posts(Lumio).empty());
-      EXPECT_EQ(caso.Vendas ? Empresa.MaxCodAtualizacaoVenda : Empresa.MaxCodAtualizacaoCliente,
+      EXPECT_EQ(caso.Vendas ? Marca(Empresa, "NF_SAIDA") : Empresa.Marca(ITENS),
                 marca);
     }
     Conexao.Fechar();
@@ -337,8 +313,7 @@ TEST_F(SondagemTeste, SondagemQuietaUsaOIndiceENaoLeRegistros) {
   for (const TCaso& caso :
        {TCaso{"ITENS", "IX_ITENS_ATU", false}, TCaso{"NF_SAIDA", "IX_NF_SAIDA_ATU", true}}) {
     SCOPED_TRACE(caso.Tabela);
-    const std::string sql = caso.Vendas ? Vendas().SqlAlteracaoLocal(caso.Tabela)
-                                        : Itens().SqlAlteracaoLocal(caso.Tabela);
+    const std::string sql = SqlAlteracaoLocal(caso.Vendas ? Vendas() : ITENS);
     TQuery query(Conexao);
     query.SetSql(sql);
     query.ParamSmallInt("EMPRESA", 1);
@@ -347,23 +322,19 @@ TEST_F(SondagemTeste, SondagemQuietaUsaOIndiceENaoLeRegistros) {
     EXPECT_EQ(query.Plano(), std::string("PLAN (") + caso.Tabela + " INDEX (" + caso.Indice + "))");
     query.Fechar();
 
-    Empresa.MaxCodAtualizacaoCliente = 2000;
-    Empresa.MaxCodAtualizacaoVenda = 2000;
+    Empresa.Marca(ITENS) = 2000;
+    Marca(Empresa, "NF_SAIDA") = 2000;
     int32_t antes = LeiturasDe(caso.Tabela);
     for (int tique = 0; tique < 3; ++tique) {
       if (caso.Vendas) {
-        Vendas().Execute();
+        Executar(Vendas());
       } else {
-        Itens().Execute();
+        Executar(ITENS);
       }
     }
     EXPECT_EQ(LeiturasDe(caso.Tabela) - antes, 0);
     antes = LeiturasDe(caso.Tabela);
-    if (caso.Vendas) {
-      Vendas().MaxCodigoAtualizacaoLocal(caso.Tabela);
-    } else {
-      Itens().MaxCodigoAtualizacaoLocal(caso.Tabela);
-    }
+    MaximoLocal(caso.Vendas ? Vendas() : ITENS);
     EXPECT_EQ(LeiturasDe(caso.Tabela) - antes, 2000);
   }
   EXPECT_EQ(LinhasLog(), std::vector<std::string>{});
@@ -389,12 +360,12 @@ TEST_F(SondagemTeste, ContaOsObjetosDosLotesAceitos) {
                       .FCorpo = "lote recusado",
                       .FEnesima = caso.FalharNoLote});
     }
-    Empresa.MaxCodAtualizacaoCliente = 0;
-    auto sincronizador = Itens();
+    Empresa.Marca(ITENS) = 0;
+    TSincronizador sincronizador(Conexao, Empresa, Log, Nuvem);
     if (caso.FalharNoLote) {
-      EXPECT_THROW(sincronizador.Execute(), EBorvanErro);
+      EXPECT_THROW(sincronizador.Executar(ITENS, TNuvem::Quenda), EBorvanErro);
     } else {
-      sincronizador.Execute();
+      sincronizador.Executar(ITENS, TNuvem::Quenda);
     }
     EXPECT_EQ(sincronizador.ObjetosEnviados(), caso.Enviados);
   }
@@ -408,11 +379,11 @@ TEST_F(SondagemTeste, ContaOsObjetosDosLotesAceitos) {
     SCOPED_TRACE("opcoes, resposta " + std::to_string(status));
     Lumio.Responder("POST", "opcoes", status, status == 200 ? "" : "opções recusadas");
     Empresa.CodigoMd5Opcao.clear();
-    TSincronizarOpcao opcoes(Conexao, Empresa, Log, Nuvem);
+    TSincronizador opcoes(Conexao, Empresa, Log, Nuvem);
     if (status == 200) {
-      opcoes.ExecutePedidoVenda();
+      opcoes.Executar(EntidadeDaTabela("OPCOES"), TNuvem::Lumio);
     } else {
-      EXPECT_THROW(opcoes.ExecutePedidoVenda(), EBorvanErro);
+      EXPECT_THROW(opcoes.Executar(EntidadeDaTabela("OPCOES"), TNuvem::Lumio), EBorvanErro);
     }
     EXPECT_EQ(opcoes.ObjetosEnviados(), status == 200 ? 1 : 0);
   }

@@ -11,10 +11,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "cloud/base_client.h"
+#include "cloud/cliente_nuvem.h"
 #include "db/conexao.h"
 #include "sync/empresa.h"
 #include "support/log.h"
+#include "sync/sincronizador.h"
 #include "tests/ambiente_teste.h"
 #include "tests/banco_teste.h"
 #include "tests/diretorio_temporario.h"
@@ -49,6 +50,17 @@ class TSincronizacaoTeste : public ::testing::Test {
     Empresa.Id = "emp-7";
     Empresa.GrupoId = "grupo-3";
     Empresa.LocalId = 1;
+  }
+
+  // The run of the entity of ATabela towards ANuvem, for AEmpresa (the
+  // fixture's company unless given).
+  void Sincronizar(const std::string& ATabela, TNuvem ANuvem) { Sincronizar(ATabela, ANuvem, Empresa); }
+  void Sincronizar(const std::string& ATabela, TNuvem ANuvem, TEmpresa& AEmpresa) {
+    TSincronizador(Conexao, AEmpresa, Log, Nuvem).Executar(EntidadeDaTabela(ATabela), ANuvem);
+  }
+  // AEmpresa's mark of the entity of ATabela.
+  static int32_t& Marca(TEmpresa& AEmpresa, const std::string& ATabela) {
+    return AEmpresa.Marca(EntidadeDaTabela(ATabela));
   }
 
   // The log's lines, without their "hh:mm:ss - " prefix.

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/erros.h"
-#include "cloud/base_client.h"
+#include "cloud/cliente_nuvem.h"
 
 namespace borvan {
 namespace {
@@ -71,10 +71,10 @@ std::optional<TDestinoNuvem> DestinoDaUrl(const std::string& AUrl) {
     TNuvem Nuvem;
     std::string_view Base;
   } LBases[] = {
-      {TNuvem::Quenda, TNuvemQuenda::UrlProducao},
-      {TNuvem::Quenda, TNuvemQuenda::UrlDesenvolvimento},
-      {TNuvem::Lumio, TNuvemLumio::UrlProducao},
-      {TNuvem::Lumio, TNuvemLumio::UrlDesenvolvimento},
+      {TNuvem::Quenda, UrlProducao(TNuvem::Quenda)},
+      {TNuvem::Quenda, UrlDesenvolvimento(TNuvem::Quenda)},
+      {TNuvem::Lumio, UrlProducao(TNuvem::Lumio)},
+      {TNuvem::Lumio, UrlDesenvolvimento(TNuvem::Lumio)},
   };
   const std::string_view LApi = "/api/";
   for (const auto& [LNuvem, LBase] : LBases) {

@@ -265,8 +265,6 @@ std::string ValidarCorpo(const TRecursoNuvem& ARecurso, const TJson& ACorpo) {
 
 }  // namespace
 
-const char* NomeNuvem(TNuvem ANuvem) { return ANuvem == TNuvem::Quenda ? "Quenda" : "Lumio"; }
-
 bool RecusavelNa(TNuvem ANuvem, const std::string& ARecurso) {
   const auto [LNome, LSufixo] = Partir(ARecurso, '/');
   const auto* LRecurso = ProcurarRecurso(ANuvem, LNome);

@@ -22,12 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include "cloud/cliente_nuvem.h"
+
 namespace borvan {
-
-enum class TNuvem { Quenda, Lumio };
-
-// "Quenda" or "Lumio".
-const char* NomeNuvem(TNuvem ANuvem);
 
 // Default body of a refused request.
 inline constexpr const char* KCorpoRecusaPadrao = "Recurso recusado pela nuvem local";

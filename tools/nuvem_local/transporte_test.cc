@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "base/erros.h"
-#include "cloud/lumio/lumio.h"
-#include "cloud/quenda/quenda.h"
+#include "cloud/cliente_nuvem.h"
 #include "platform/plataforma.h"
 #include "support/json.h"
 #include "tests/ambiente_teste.h"
@@ -27,6 +26,8 @@ namespace {
 
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
+
+constexpr const char* MAX_CLIENTES = "clientes/maxCodAtualizacao/empresa/";
 
 TJsonEscritor Lote(const std::string& AEmpresa, const std::vector<int>& ACodigos) {
   TJsonEscritor json;
@@ -83,24 +84,24 @@ INSTANTIATE_TEST_SUITE_P(EmMemoriaEHttp, TransporteTeste, ::testing::Bool(),
 
 TEST_P(TransporteTeste, OsClientesDoServicoTemAsMesmasRespostas) {
   // A company id with a slash goes escaped and is one company to the cloud.
-  TLumioClienteService(FAcesso, TOKEN_BORVAN).Save(Lote("a/b", {7, 12, 9}));
-  EXPECT_EQ(TLumioClienteService(FAcesso, TOKEN_BORVAN).MaxCodigoAtualizacao("a/b"), 12);
-  EXPECT_EQ(TLumioClienteService(FAcesso, TOKEN_BORVAN).MaxCodigoAtualizacao("a"), 0);
-  EXPECT_EQ(TQuendaClienteService(FAcesso, TOKEN_BORVAN).MaxCodigoAtualizacao("a/b"), 0);  // the other cloud
+  TClienteNuvem(FAcesso, TNuvem::Lumio).Enviar("clientes", Lote("a/b", {7, 12, 9}));
+  EXPECT_EQ(TClienteNuvem(FAcesso, TNuvem::Lumio).MaxCodigoAtualizacao(MAX_CLIENTES, "a/b"), 12);
+  EXPECT_EQ(TClienteNuvem(FAcesso, TNuvem::Lumio).MaxCodigoAtualizacao(MAX_CLIENTES, "a"), 0);
+  EXPECT_EQ(TClienteNuvem(FAcesso, TNuvem::Quenda).MaxCodigoAtualizacao(MAX_CLIENTES, "a/b"), 0);  // the other cloud
 
   TJsonEscritor opcoes;
   opcoes.IniciarObjeto();
   opcoes.Texto("empresaId", "a/b");
   opcoes.Texto("md5Atualizacao", "9e107d9d");
   opcoes.FinalizarObjeto();
-  TLumioOpcaoService(FAcesso, TOKEN_BORVAN).Save(opcoes);
-  EXPECT_EQ(TLumioOpcaoService(FAcesso, TOKEN_BORVAN).CodigoMd5("a/b"), "9e107d9d");
+  TClienteNuvem(FAcesso, TNuvem::Lumio).Enviar("opcoes", opcoes);
+  EXPECT_EQ(TClienteNuvem(FAcesso, TNuvem::Lumio).Consultar("opcoes/CodigoMd5/empresa/", "a/b"), "9e107d9d");
 
   // Refusals: the body of a 4xx, the status line of a 5xx.
-  EXPECT_EQ(Erro([&] { TLumioClienteService(FAcesso, TOKEN_BORVAN).Save(opcoes); }),
+  EXPECT_EQ(Erro([&] { TClienteNuvem(FAcesso, TNuvem::Lumio).Enviar("clientes", opcoes); }),
             "Corpo inválido: esperado um array de objetos");
   FQuenda.DefinirIndisponivel(true);
-  EXPECT_EQ(Erro([&] { TQuendaVendaService(FAcesso, TOKEN_BORVAN).MaxCodigoAtualizacao("1"); }),
+  EXPECT_EQ(Erro([&] { TClienteNuvem(FAcesso, TNuvem::Quenda).MaxCodigoAtualizacao("vendas/maxCodAtualizacao/empresa/", "1"); }),
             "HTTP/1.1 503 Service Unavailable");
 
   const auto recebidas = FLumio.Requisicoes();
@@ -113,33 +114,33 @@ TEST_P(TransporteTeste, OsClientesDoServicoTemAsMesmasRespostas) {
 }
 
 TEST_P(TransporteTeste, RespostaRoteirizadaVenceANuvemENadaGuarda) {
-  TLumioClienteService servico(FAcesso, TOKEN_BORVAN);
+  TClienteNuvem servico(FAcesso, TNuvem::Lumio);
   FLumio.Responder("POST", "clientes", 200, "");
   FLumio.Responder("GET", "clientes/maxCodAtualizacao", 200, "5");
   FLumio.Responder("clientes/maxCodAtualizacao/empresa/7", 404, "empresa 7 desconhecida");
 
-  servico.Save(Lote("8", {40}));
-  EXPECT_EQ(servico.MaxCodigoAtualizacao("8"), 5);
+  servico.Enviar("clientes", Lote("8", {40}));
+  EXPECT_EQ(servico.MaxCodigoAtualizacao(MAX_CLIENTES, "8"), 5);
   // The longest prefix wins, whatever the method.
-  EXPECT_EQ(Erro([&] { servico.MaxCodigoAtualizacao("7"); }), "empresa 7 desconhecida");
+  EXPECT_EQ(Erro([&] { servico.MaxCodigoAtualizacao(MAX_CLIENTES, "7"); }), "empresa 7 desconhecida");
   // A function answers everything.
   FLumio.RespondaCom([](const std::string& AMetodo, const std::string& ARecurso, const std::string&) {
     return TRespostaNuvem{200, AMetodo + " " + ARecurso == "GET clientes/maxCodAtualizacao/empresa/7" ? "70" : ""};
   });
-  EXPECT_EQ(servico.MaxCodigoAtualizacao("7"), 70);
+  EXPECT_EQ(servico.MaxCodigoAtualizacao(MAX_CLIENTES, "7"), 70);
 
   // Back to the cloud itself: the scripted post left no mark.
   FLumio.RestaurarRespostas();
-  EXPECT_EQ(servico.MaxCodigoAtualizacao("8"), 0);
-  servico.Save(Lote("8", {40}));
-  EXPECT_EQ(servico.MaxCodigoAtualizacao("8"), 40);
+  EXPECT_EQ(servico.MaxCodigoAtualizacao(MAX_CLIENTES, "8"), 0);
+  servico.Enviar("clientes", Lote("8", {40}));
+  EXPECT_EQ(servico.MaxCodigoAtualizacao(MAX_CLIENTES, "8"), 40);
 }
 
 TEST_P(TransporteTeste, RespostaCortadaEhFalhaDeTransporteComOsDadosGuardados) {
   FLumio.Recusar(LerCorte("lumio:clientes=1"));
-  EXPECT_THAT(Erro([&] { TLumioClienteService(FAcesso, TOKEN_BORVAN).Save(Lote("1", {30})); }),
+  EXPECT_THAT(Erro([&] { TClienteNuvem(FAcesso, TNuvem::Lumio).Enviar("clientes", Lote("1", {30})); }),
               StartsWith("REST request failed: "));
-  EXPECT_EQ(TLumioClienteService(FAcesso, TOKEN_BORVAN).MaxCodigoAtualizacao("1"), 30);
+  EXPECT_EQ(TClienteNuvem(FAcesso, TNuvem::Lumio).MaxCodigoAtualizacao(MAX_CLIENTES, "1"), 30);
 }
 
 TEST_P(TransporteTeste, ContaPedidosBytesEConexoesMesmoSemGravar) {
@@ -147,12 +148,12 @@ TEST_P(TransporteTeste, ContaPedidosBytesEConexoesMesmoSemGravar) {
   const TJsonEscritor lote = Lote("1", {1, 2});
   {
     // One client, one connection, however many requests.
-    TLumioClienteService servico(FAcesso, TOKEN_BORVAN);
-    servico.MaxCodigoAtualizacao("1");
-    servico.Save(lote);
-    servico.Save(lote);
+    TClienteNuvem servico(FAcesso, TNuvem::Lumio);
+    servico.MaxCodigoAtualizacao(MAX_CLIENTES, "1");
+    servico.Enviar("clientes", lote);
+    servico.Enviar("clientes", lote);
   }
-  TLumioProdutoService(FAcesso, TOKEN_BORVAN).Save(lote);
+  TClienteNuvem(FAcesso, TNuvem::Lumio).Enviar("produtos", lote);
 
   const TContagemNuvem contagem = FLumio.Contagem();
   EXPECT_EQ(contagem.Requisicoes, 4u);
@@ -164,7 +165,7 @@ TEST_P(TransporteTeste, ContaPedidosBytesEConexoesMesmoSemGravar) {
   EXPECT_EQ(FQuenda.Contagem().Requisicoes, 0u);
 
   FLumio.ZerarContagem();
-  TLumioClienteService(FAcesso, TOKEN_BORVAN).Save(lote);
+  TClienteNuvem(FAcesso, TNuvem::Lumio).Enviar("clientes", lote);
   EXPECT_EQ(FLumio.Contagem().Requisicoes, 1u);
   EXPECT_EQ(FLumio.Contagem().Conexoes, 1u);
 }
@@ -175,8 +176,8 @@ TEST_P(TransporteTeste, CadaUrlBaseChegaASuaNuvem) {
     std::string Base;
     TNuvemLocal* Nuvem;  // nullptr: no cloud
   } casos[] = {
-      {TNuvemQuenda::UrlProducao, &FQuenda},    {TNuvemQuenda::UrlDesenvolvimento, &FQuenda},
-      {TNuvemLumio::UrlProducao, &FLumio},      {TNuvemLumio::UrlDesenvolvimento, &FLumio},
+      {UrlProducao(TNuvem::Quenda), &FQuenda},    {UrlDesenvolvimento(TNuvem::Quenda), &FQuenda},
+      {UrlProducao(TNuvem::Lumio), &FLumio},      {UrlDesenvolvimento(TNuvem::Lumio), &FLumio},
       {"https://api.quenda.com.br/v2/", nullptr}, {"http://localhost:8092/api/", nullptr},
   };
   for (const auto& caso : casos) {

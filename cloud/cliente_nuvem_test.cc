@@ -1,6 +1,7 @@
-// The base client's rules, through real exchanges with stand-in clouds on
+// The cloud client's rules, through real exchanges with stand-in clouds on
 // loopback HTTP: base URL choice, headers, status handling and the reading
-// of a high-water mark.
+// of a high-water mark; then, in memory, how a company id and a refusal
+// reach the resources.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,19 +11,23 @@
 #include <memory>
 #include <string>
 
-#include "cloud/base_client.h"
+#include "cloud/cliente_nuvem.h"
 #include "platform/plataforma.h"
-#include "cloud/lumio/lumio.h"
-#include "cloud/quenda/quenda.h"
 #include "base/erros.h"
 #include "support/json.h"
 #include "tests/ambiente_teste.h"
 #include "tests/diretorio_temporario.h"
 #include "tests/nuvem_teste.h"
 #include "tests/servidor_bruto.h"
+#include "tools/nuvem_local/http_nuvem.h"
 
 namespace borvan {
 namespace {
+
+// Resources of the Quenda customers and sales, and of the Lumio options.
+constexpr const char* MAX_CLIENTES = "clientes/maxCodAtualizacao/empresa/";
+constexpr const char* MAX_VENDAS = "vendas/maxCodAtualizacao/empresa/";
+constexpr const char* MD5_OPCOES = "opcoes/CodigoMd5/empresa/";
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -72,8 +77,8 @@ TEST(BaseClientTest, MarkerBesideTheExecutableIsReadAtEveryConstruction) {
     if (estado.Marcador) teste::GravarArquivo(marcador, "");
     else std::remove(marcador.c_str());
     EXPECT_EQ(EhProgramador(ambiente), estado.Marcador);
-    EXPECT_EQ(TQuendaBaseClient(FNuvem, TOKEN_BORVAN).UrlBase(), estado.Quenda);
-    EXPECT_EQ(TLumioBaseClient(FNuvem, TOKEN_BORVAN).UrlBase(), estado.Lumio);
+    EXPECT_EQ(TClienteNuvem(FNuvem, TNuvem::Quenda).UrlBase(), estado.Quenda);
+    EXPECT_EQ(TClienteNuvem(FNuvem, TNuvem::Lumio).UrlBase(), estado.Lumio);
   }
 }
 
@@ -109,7 +114,7 @@ TEST(BaseClientTest, TokenIsAJsonWebTokenOf203Characters) {
 struct TCasoStatus {
   int Status;
   const char* Corpo;
-  bool Falha;            // the wrapper throws
+  bool Falha;            // the client throws
   const char* Mensagem;  // its message
 };
 
@@ -131,29 +136,19 @@ TEST_F(TComNuvens, StatusDecidesBetweenResultBodyAsErrorAndStatusLine) {
     SCOPED_TRACE(std::to_string(caso.Status) + " " + caso.Corpo);
     nuvem.RestaurarRespostas();
     nuvem.Responder("", caso.Status, caso.Corpo);
-    TQuendaClienteService servico(FNuvem, TOKEN_BORVAN);
+    TClienteNuvem cliente(FNuvem, TNuvem::Quenda);
 
     // The same rule for reading a mark and for posting rows.
-    for (const char* operacao : {"MaxCodigoAtualizacao", "Save"}) {
+    for (const char* operacao : {"MaxCodigoAtualizacao", "Enviar"}) {
       SCOPED_TRACE(operacao);
       try {
-        if (std::string(operacao) == "Save") servico.Save(UmCliente());
-        else EXPECT_EQ(servico.MaxCodigoAtualizacao("77"), LerMaxCodigoAtualizacao(caso.Corpo));
+        if (std::string(operacao) == "Enviar") cliente.Enviar("clientes", UmCliente());
+        else EXPECT_EQ(cliente.MaxCodigoAtualizacao(MAX_CLIENTES, "77"), LerMaxCodigoAtualizacao(caso.Corpo));
         EXPECT_FALSE(caso.Falha) << "expected ENuvem: " << caso.Mensagem;
       } catch (const ENuvem& erro) {
         EXPECT_TRUE(caso.Falha) << erro.what();
         EXPECT_EQ(erro.what(), std::string(caso.Mensagem));
       }
-      EXPECT_EQ(servico.Client().StatusCode(), caso.Status);
-      EXPECT_EQ(servico.Client().HasError(), caso.Status >= 400);
-    }
-
-    // Below 500 the client itself only records; an error status reads as -1.
-    if (caso.Status < 500) {
-      TQuendaClienteClient cliente(FNuvem, TOKEN_BORVAN);
-      EXPECT_EQ(cliente.MaxCodigoAtualizacao("77"), caso.Status >= 400 ? -1 : LerMaxCodigoAtualizacao(caso.Corpo));
-      EXPECT_EQ(cliente.Content(), caso.Corpo);
-      EXPECT_EQ(cliente.ErrorMessage(), caso.Corpo);
     }
   }
 }
@@ -172,7 +167,7 @@ TEST_F(TComNuvens, ServerErrorMessageIsTheStatusLineAsSent) {
     teste::TServidorBruto nuvem(caso.Bruto);
     FHttp.Desviar(TNuvem::Quenda, nuvem.Url("/api/"));
     try {
-      TQuendaClienteService(FNuvem, TOKEN_BORVAN).MaxCodigoAtualizacao("77");
+      TClienteNuvem(FNuvem, TNuvem::Quenda).MaxCodigoAtualizacao(MAX_CLIENTES, "77");
       ADD_FAILURE() << "expected ENuvem";
     } catch (const ENuvem& erro) {
       EXPECT_STREQ(erro.what(), caso.Mensagem);
@@ -181,8 +176,8 @@ TEST_F(TComNuvens, ServerErrorMessageIsTheStatusLineAsSent) {
 }
 
 TEST_F(TComNuvens, NoListenerIsATransportFailure) {
-  for (auto [nuvem, executar] : {std::pair<TNuvem, std::function<void()>>{TNuvem::Quenda, [&] { TQuendaClienteService(FNuvem, TOKEN_BORVAN).Save(UmCliente()); }},
-                                 {TNuvem::Lumio, [&] { TLumioClienteService(FNuvem, TOKEN_BORVAN).MaxCodigoAtualizacao("77"); }}}) {
+  for (auto [nuvem, executar] : {std::pair<TNuvem, std::function<void()>>{TNuvem::Quenda, [&] { TClienteNuvem(FNuvem, TNuvem::Quenda).Enviar("clientes", UmCliente()); }},
+                                 {TNuvem::Lumio, [&] { TClienteNuvem(FNuvem, TNuvem::Lumio).MaxCodigoAtualizacao(MAX_CLIENTES, "77"); }}}) {
     SCOPED_TRACE(NomeNuvem(nuvem));
     const std::string porta = std::to_string(teste::TServidorBruto("").Porta());  // free again: nobody listens
     FHttp.Desviar(nuvem, "http://127.0.0.1:" + porta + "/api/");
@@ -199,11 +194,11 @@ TEST_F(TComNuvens, NoListenerIsATransportFailure) {
 TEST_F(TComNuvens, EveryRequestStartsCleanWithOneAuthorizationHeader) {
   teste::TNuvemTeste nuvem(TNuvem::Lumio);
   Desviar(nuvem);
-  TLumioClienteService servico(FNuvem, TOKEN_BORVAN);
+  TClienteNuvem cliente(FNuvem, TNuvem::Lumio);
   const TJsonEscritor json = UmCliente();
-  servico.Save(json);
-  EXPECT_EQ(servico.MaxCodigoAtualizacao("77"), 0);  // nothing was sent for company 77
-  servico.Save(json);
+  cliente.Enviar("clientes", json);
+  EXPECT_EQ(cliente.MaxCodigoAtualizacao(MAX_CLIENTES, "77"), 0);  // nothing was sent for company 77
+  cliente.Enviar("clientes", json);
 
   auto requisicoes = nuvem.Requisicoes();
   ASSERT_EQ(requisicoes.size(), 3u);
@@ -239,12 +234,12 @@ TEST_F(TComNuvens, MarkIsReadOnlyFromAPlainWholeNumber) {
       {"99999999999", -1}, {"2147483647", 2147483647}, {"2147483648", -1},
       {"-2147483648", -2147483647 - 1}, {"-2147483649", -1}, {"\xD9\xA3", -1},
   };
-  TQuendaVendaService servico(FNuvem, TOKEN_BORVAN);
+  TClienteNuvem cliente(FNuvem, TNuvem::Quenda);
   for (const auto& caso : casos) {
     SCOPED_TRACE(std::string("body \"") + caso.Corpo + "\"");
     nuvem.RestaurarRespostas();
-    nuvem.Responder("GET", "vendas/maxCodAtualizacao/empresa/", 200, caso.Corpo);
-    EXPECT_EQ(servico.MaxCodigoAtualizacao("77"), caso.Esperado);
+    nuvem.Responder("GET", MAX_VENDAS, 200, caso.Corpo);
+    EXPECT_EQ(cliente.MaxCodigoAtualizacao(MAX_VENDAS, "77"), caso.Esperado);
   }
 }
 
@@ -255,14 +250,13 @@ TEST_F(TComNuvens, OptionsDigestIsTheBodyOfASuccessfulAnswer) {
   const struct {
     int Status;
     std::string Corpo;
-    std::string Cliente;   // the client's result ("!" + message: it throws)
-    std::string Servico;   // the wrapper's result, same convention
+    std::string Resultado;  // "!" + message: it throws
   } casos[] = {
-      {200, digest, digest, digest},
-      {200, "", "", ""},
-      {200, " " + digest + "\n", " " + digest + "\n", " " + digest + "\n"},
-      {404, "sem opcoes", "", "!sem opcoes"},
-      {500, digest, "!HTTP/1.1 500 Internal Server Error", "!HTTP/1.1 500 Internal Server Error"},
+      {200, digest, digest},
+      {200, "", ""},
+      {200, " " + digest + "\n", " " + digest + "\n"},
+      {404, "sem opcoes", "!sem opcoes"},
+      {500, digest, "!HTTP/1.1 500 Internal Server Error"},
   };
   auto resultado = [](auto&& AChamar) -> std::string {
     try {
@@ -274,11 +268,85 @@ TEST_F(TComNuvens, OptionsDigestIsTheBodyOfASuccessfulAnswer) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(std::to_string(caso.Status) + " \"" + caso.Corpo + "\"");
     nuvem.RestaurarRespostas();
-    nuvem.Responder("GET", "opcoes/CodigoMd5/empresa/", caso.Status, caso.Corpo);
-    EXPECT_EQ(resultado([&] { return TLumioOpcaoClient(FNuvem, TOKEN_BORVAN).CodigoMd5("77"); }), caso.Cliente);
-    EXPECT_EQ(resultado([&] { return TLumioOpcaoService(FNuvem, TOKEN_BORVAN).CodigoMd5("77"); }), caso.Servico);
+    nuvem.Responder("GET", MD5_OPCOES, caso.Status, caso.Corpo);
+    EXPECT_EQ(resultado([&] { return TClienteNuvem(FNuvem, TNuvem::Lumio).Consultar(MD5_OPCOES, "77"); }),
+              caso.Resultado);
   }
   for (const auto& requisicao : nuvem.Requisicoes()) EXPECT_EQ(requisicao.Caminho, "/api/opcoes/CodigoMd5/empresa/77");
+}
+
+// ---- company ids and refusals, in memory ----------------------------------
+
+class TEmMemoria : public ::testing::Test {
+ protected:
+  TEmMemoria() {
+    for (TNuvemLocal* nuvem : {&FQuenda, &FLumio}) {
+      nuvem->GravarRequisicoes(true);
+      nuvem->Responder("GET", "", 200, "4242");
+      nuvem->Responder("POST", "", 200, "ignored body");
+    }
+  }
+
+  teste::TDiretorioTemporario FDiretorio;
+  teste::TAmbienteTeste FAmbiente{FDiretorio.Caminho()};
+  TNuvemLocal FQuenda{TNuvem::Quenda};
+  TNuvemLocal FLumio{TNuvem::Lumio};
+  TFabricaHttpMemoria FHttp{FQuenda, FLumio};
+  TAcessoNuvem FNuvem{FAmbiente, FHttp};
+};
+
+TEST_F(TEmMemoria, CompanyIdIsAppendedUnchanged) {
+  for (const std::string id : {"0", "00012", "a1b2-C3"}) {
+    FQuenda.Limpar();
+    TClienteNuvem(FNuvem, TNuvem::Quenda).MaxCodigoAtualizacao(MAX_CLIENTES, id);
+    auto requisicoes = FQuenda.Requisicoes();
+    ASSERT_EQ(requisicoes.size(), 1u);
+    EXPECT_EQ(requisicoes[0].Caminho, "/api/clientes/maxCodAtualizacao/empresa/" + id);
+  }
+}
+
+// An id that holds URL syntax must stay inside its own path segment:
+// "a/../../produtos" would otherwise ask another resource for its mark.
+TEST_F(TEmMemoria, CompanyIdWithUrlSyntaxStaysOneSegment) {
+  struct TCaso {
+    std::string Id;
+    std::string Segmento;
+  };
+  for (const TCaso& caso : {TCaso{"a/../../produtos", "a%2F..%2F..%2Fprodutos"},
+                            TCaso{"7?x=1#y", "7%3Fx%3D1%23y"}, TCaso{"São 1", "S%C3%A3o%201"},
+                            TCaso{"a%2Fb", "a%252Fb"}}) {
+    FQuenda.Limpar();
+    FLumio.Limpar();
+    TClienteNuvem(FNuvem, TNuvem::Quenda).MaxCodigoAtualizacao(MAX_CLIENTES, caso.Id);
+    TClienteNuvem(FNuvem, TNuvem::Lumio).Consultar(MD5_OPCOES, caso.Id);
+    ASSERT_EQ(FQuenda.Requisicoes().size(), 1u) << caso.Id;
+    EXPECT_EQ(FQuenda.Requisicoes()[0].Caminho, "/api/clientes/maxCodAtualizacao/empresa/" + caso.Segmento);
+    ASSERT_EQ(FLumio.Requisicoes().size(), 1u) << caso.Id;
+    EXPECT_EQ(FLumio.Requisicoes()[0].Caminho, "/api/opcoes/CodigoMd5/empresa/" + caso.Segmento);
+  }
+}
+
+TEST_F(TEmMemoria, RejectedRequestFailsWithTheBodyOfTheAnswer) {
+  FLumio.RestaurarRespostas();
+  FLumio.Responder("", 422, "produto sem NCM");
+  TJsonEscritor json;
+  json.IniciarArray();
+  json.FinalizarArray();
+  const std::function<void()> operacoes[] = {
+      [&] { TClienteNuvem(FNuvem, TNuvem::Lumio).MaxCodigoAtualizacao("produtos/maxCodAtualizacao/empresa/", "77"); },
+      [&] { TClienteNuvem(FNuvem, TNuvem::Lumio).Enviar("produtos", json); },
+      [&] { TClienteNuvem(FNuvem, TNuvem::Lumio).Enviar("services", json); },
+      [&] { TClienteNuvem(FNuvem, TNuvem::Lumio).Consultar(MD5_OPCOES, "77"); },
+  };
+  for (const auto& operacao : operacoes) {
+    try {
+      operacao();
+      ADD_FAILURE() << "expected ENuvem";
+    } catch (const ENuvem& erro) {
+      EXPECT_STREQ(erro.what(), "produto sem NCM");
+    }
+  }
+  EXPECT_EQ(FLumio.Requisicoes().size(), 4u);
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+// The run of one entity for one company towards one cloud. The run (mark
+// from the cloud, local decision, opening and closing lines) and the
+// batching (streamed rows, batches of at most 500, the mark moved only
+// once every batch was accepted) exist here once; an entity gives its
+// entry in the entity table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cloud/cliente_nuvem.h"
+#include "db/conexao.h"
+#include "support/log.h"
+#include "sync/empresa.h"
+#include "sync/entidades.h"
+
+namespace borvan {
+
+// Rows in one post.
+inline constexpr int TAMANHO_LOTE = 500;
+
+// One statement a run may execute, for a check that prepares it without
+// running it.
+struct TInstrucaoSincronizacao {
+  std::string Papel;  // what it is for, in the administrator's words
+  std::string Sql;
+};
+
+// The statement of the local maximum of AEntidade's table for a company
+// (parameter EMPRESA).
+std::string SqlMaxCodigoAtualizacao(const TEntidade& AEntidade);
+// The local maximum of the rows above a limit (parameters EMPRESA and
+// COD_ATUALIZACAO).
+std::string SqlAlteracaoLocal(const TEntidade& AEntidade);
+// Every statement the run of AEntidade towards ANuvem may execute at
+// AAgora, none run here: for a row-based path, the decision's (the probe
+// above the mark and the local maximum) and the rows' for a first load
+// (mark 0) and for later runs, once when both are the same text; for a run
+// of its own, its statement. Empty when the cloud does not receive the
+// entity.
+std::vector<TInstrucaoSincronizacao> Instrucoes(const TEntidade& AEntidade, TNuvem ANuvem,
+                                                const TDataHora& AAgora);
+
+class TSincronizador {
+ public:
+  // Borrows the connection, the company, the log and the way to the
+  // clouds; all must outlive it.
+  TSincronizador(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog, const TAcessoNuvem& ANuvem);
+  TSincronizador(const TSincronizador&) = delete;
+  TSincronizador& operator=(const TSincronizador&) = delete;
+
+  // Runs AEntidade towards ANuvem for the company: its run of its own when
+  // it has one, the shared run otherwise; nothing (no query, no request,
+  // no line) when ANuvem does not receive it. Never catches: cloud,
+  // database and log failures leave with the mark as it was.
+  void Executar(const TEntidade& AEntidade, TNuvem ANuvem);
+
+  // The shared run of a row-based path: when the mark is 0, ask the cloud
+  // for it (an answer that is not a whole number ends the run silently);
+  // go on only when rows lie above the mark or the mark is 0; then the
+  // opening line, the batches, and the closing line with the new mark.
+  void ExecutarLinhas(const TEntidade& AEntidade, const TCaminho& ACaminho, TNuvem ANuvem);
+
+  // Highest COD_ATUALIZACAO of the company in AEntidade's table (its
+  // filter applied); 0 when none.
+  int32_t MaxCodigoAtualizacaoLocal(const TEntidade& AEntidade);
+
+  // Objects the runs of this synchronizer posted and the cloud accepted,
+  // also when a later post failed.
+  int ObjetosEnviados() const { return FObjetosEnviados; }
+
+  // What a run of its own works with.
+  TConexao& Conexao() { return FConexao; }
+  TEmpresa& Empresa() { return FEmpresa; }
+  TLog& Log() { return FLog; }
+  const TAcessoNuvem& Nuvem() const { return FNuvem; }
+  void ContarEnviados(int AQuantidade) { FObjetosEnviados += AQuantidade; }
+
+ private:
+  // Whether a run with the mark AMarca goes on: rows lie above AMarca, or
+  // AMarca is 0. Decided by the rows above the mark alone, so that with
+  // the index on (EMPRESA, COD_ATUALIZACAO) a quiet table costs an index
+  // probe, not a read of all its rows. The table is read also when AMarca
+  // is 0, so a missing table or column fails here, with the local
+  // maximum's own message.
+  bool HaAlteracaoLocal(const TEntidade& AEntidade, int32_t AMarca);
+  // Sends every row above the mark in batches; the mark moves to the last
+  // row read only when all batches were accepted (0 when no row came).
+  void EnviarLotes(const TEntidade& AEntidade, const TCaminho& ACaminho, TNuvem ANuvem);
+
+  TConexao& FConexao;
+  TEmpresa& FEmpresa;
+  TLog& FLog;
+  const TAcessoNuvem FNuvem;
+  int FObjetosEnviados = 0;
+};
+
+}  // namespace borvan
