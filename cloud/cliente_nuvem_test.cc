@@ -19,7 +19,6 @@
 #include "tests/diretorio_temporario.h"
 #include "tests/nuvem_teste.h"
 #include "tests/servidor_bruto.h"
-#include "tools/nuvem_local/http_nuvem.h"
 
 namespace borvan {
 namespace {
@@ -277,23 +276,7 @@ TEST_F(TComNuvens, OptionsDigestIsTheBodyOfASuccessfulAnswer) {
 
 // ---- company ids and refusals, in memory ----------------------------------
 
-class TEmMemoria : public ::testing::Test {
- protected:
-  TEmMemoria() {
-    for (TNuvemLocal* nuvem : {&FQuenda, &FLumio}) {
-      nuvem->GravarRequisicoes(true);
-      nuvem->Responder("GET", "", 200, "4242");
-      nuvem->Responder("POST", "", 200, "ignored body");
-    }
-  }
-
-  teste::TDiretorioTemporario FDiretorio;
-  teste::TAmbienteTeste FAmbiente{FDiretorio.Caminho()};
-  TNuvemLocal FQuenda{TNuvem::Quenda};
-  TNuvemLocal FLumio{TNuvem::Lumio};
-  TFabricaHttpMemoria FHttp{FQuenda, FLumio};
-  TAcessoNuvem FNuvem{FAmbiente, FHttp};
-};
+using TEmMemoria = teste::TNuvensEmMemoria;
 
 TEST_F(TEmMemoria, CompanyIdIsAppendedUnchanged) {
   for (const std::string id : {"0", "00012", "a1b2-C3"}) {

@@ -5,7 +5,6 @@
 #include "service/principal_service.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -20,6 +19,7 @@
 
 #include "base/erros.h"
 #include "sync/sincronizador.h"
+#include "tests/passos_falsos.h"
 #include "tests/sincronizacao_teste.h"
 #include "tests/sistema_teste.h"
 
@@ -63,50 +63,9 @@ struct TFalha {
   int Passo;
 };
 
-// What the stand-in steps record and where they fail: the running test's.
-struct TRegistroPassos {
-  std::vector<TChamada>& Chamadas;
-  const std::optional<TFalha>& Falha;
-};
-TRegistroPassos* RegistroPassos = nullptr;
-
-// A step that records its call, opens the connection (the cycle must close
-// it), moves the customers' mark by one and fails where the test says.
-void RodarPassoTeste(TSincronizador& S, const TEntidade& AEntidade, TNuvem ANuvem);
-
-constexpr int KPassosTeste = 12;
-// Step k of each pass is PASSOS_TESTE[k - 1].
-constexpr std::array<TEntidade, KPassosTeste> PASSOS_TESTE = [] {
-  std::array<TEntidade, KPassosTeste> passos{};
-  for (TEntidade& passo : passos) {
-    passo.Nome = "passo";
-    passo.Tabela = "PASSO";
-    const TCaminho caminho{.Recurso = {"", ""}, .TextoAbertura = "", .TextoFechamento = "",
-                           .ExecutarProprio = RodarPassoTeste};
-    passo.Quenda = caminho;
-    passo.Lumio = caminho;
-  }
-  return passos;
-}();
-
-void RodarPassoTeste(TSincronizador& S, const TEntidade& AEntidade, TNuvem ANuvem) {
-  const int passo = static_cast<int>(&AEntidade - PASSOS_TESTE.data()) + 1;
-  const char caminho = ANuvem == TNuvem::Quenda ? 'Q' : 'L';
-  TEmpresa& empresa = S.Empresa();
-  int32_t& marca = empresa.Marca(EntidadeDaTabela("CLIENTES"));
-  RegistroPassos->Chamadas.push_back({empresa.Id, passo, caminho, marca});
-  S.Conexao().Abrir();
-  ++marca;
-  const std::optional<TFalha>& falha = RegistroPassos->Falha;
-  if (falha && falha->Caminho == caminho && falha->Empresa == empresa.Id && falha->Passo == passo) {
-    throw EBorvanErro("falhou " + empresa.Id + " passo " + std::to_string(passo));
-  }
-}
-
 class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
  protected:
   PrincipalServiceTeste() {
-    RegistroPassos = &FRegistro;
     Ambiente.DefinirAgora(HOJE);
     Ambiente.DefinirNomeComputador("SERVIDOR01");
     Ambiente.DefinirIPLocal("10.1.2.3");
@@ -147,11 +106,22 @@ class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
 
   // Replaces both step lists with stand-in steps.
   void UsarPassosTeste() {
-    Passos.Quenda.clear();
-    Passos.Lumio.clear();
-    for (int passo = 1; passo <= KPassosTeste; ++passo) {
-      if (passo <= 7) Passos.Quenda.push_back(&PASSOS_TESTE[passo - 1]);
-      Passos.Lumio.push_back(&PASSOS_TESTE[passo - 1]);
+    Passos.Quenda = FPassosFalsos.Primeiros(7);
+    Passos.Lumio = FPassosFalsos.Primeiros(12);
+  }
+
+  // A stand-in step records its call, opens the connection (the cycle must
+  // close it), moves the customers' mark by one and fails where the test
+  // says.
+  void RodarPasso(TSincronizador& S, int APasso, TNuvem ANuvem) {
+    const char caminho = ANuvem == TNuvem::Quenda ? 'Q' : 'L';
+    TEmpresa& empresa = S.Empresa();
+    int32_t& marca = empresa.Marca(EntidadeDaTabela("CLIENTES"));
+    Chamadas.push_back({empresa.Id, APasso, caminho, marca});
+    S.Conexao().Abrir();
+    ++marca;
+    if (Falha && Falha->Caminho == caminho && Falha->Empresa == empresa.Id && Falha->Passo == APasso) {
+      throw EBorvanErro("falhou " + empresa.Id + " passo " + std::to_string(APasso));
     }
   }
 
@@ -209,7 +179,8 @@ class PrincipalServiceTeste : public teste::TSincronizacaoTeste {
   TPassos Passos = PassosServico();
 
  private:
-  TRegistroPassos FRegistro{Chamadas, Falha};
+  teste::TPassosFalsos FPassosFalsos{
+      [this](TSincronizador& S, int APasso, TNuvem ANuvem) { RodarPasso(S, APasso, ANuvem); }};
   std::unique_ptr<TBorvanSistemas> FServico;
   size_t FLidas = 0;
 };

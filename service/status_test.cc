@@ -3,7 +3,6 @@
 // before any cycle, how the start went.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include "tests/ambiente_teste.h"
 #include "tests/banco_teste.h"
 #include "tests/diretorio_temporario.h"
+#include "tests/passos_falsos.h"
 #include "tools/nuvem_local/http_nuvem.h"
 #include "tools/nuvem_local/nuvem_local.h"
 
@@ -33,34 +33,6 @@ struct TPasso {
   std::string Falha;
 };
 
-// What the stand-in steps of the running test do, per pass: step k does
-// the k-th.
-std::vector<TPasso> PassosQuendaAtuais;
-std::vector<TPasso> PassosLumioAtuais;
-
-void RodarPassoContado(TSincronizador& S, const TEntidade& AEntidade, TNuvem ANuvem);
-
-constexpr int KPassosContados = 8;
-constexpr std::array<TEntidade, KPassosContados> PASSOS_CONTADOS = [] {
-  std::array<TEntidade, KPassosContados> passos{};
-  for (TEntidade& passo : passos) {
-    passo.Nome = "passo";
-    passo.Tabela = "PASSO";
-    const TCaminho caminho{.Recurso = {"", ""}, .TextoAbertura = "", .TextoFechamento = "",
-                           .ExecutarProprio = RodarPassoContado};
-    passo.Quenda = caminho;
-    passo.Lumio = caminho;
-  }
-  return passos;
-}();
-
-void RodarPassoContado(TSincronizador& S, const TEntidade& AEntidade, TNuvem ANuvem) {
-  const auto indice = static_cast<size_t>(&AEntidade - PASSOS_CONTADOS.data());
-  const TPasso& passo = (ANuvem == TNuvem::Quenda ? PassosQuendaAtuais : PassosLumioAtuais).at(indice);
-  S.ContarEnviados(passo.Objetos);
-  if (!passo.Falha.empty()) throw EBorvanErro(passo.Falha);
-}
-
 class StatusTeste : public ::testing::Test {
  protected:
   StatusTeste() {
@@ -76,12 +48,10 @@ class StatusTeste : public ::testing::Test {
 
   // The service with APassos as the steps of each pass.
   void UsarPassos(const std::vector<TPasso>& AQuenda, const std::vector<TPasso>& ALumio) {
-    PassosQuendaAtuais = AQuenda;
-    PassosLumioAtuais = ALumio;
-    Passos.Quenda.clear();
-    Passos.Lumio.clear();
-    for (size_t i = 0; i < AQuenda.size(); ++i) Passos.Quenda.push_back(&PASSOS_CONTADOS.at(i));
-    for (size_t i = 0; i < ALumio.size(); ++i) Passos.Lumio.push_back(&PASSOS_CONTADOS.at(i));
+    FQuenda = AQuenda;
+    FLumio = ALumio;
+    Passos.Quenda = FPassosFalsos.Primeiros(AQuenda.size());
+    Passos.Lumio = FPassosFalsos.Primeiros(ALumio.size());
   }
 
   // A cycle as the host runs it, at CICLO.
@@ -99,6 +69,17 @@ class StatusTeste : public ::testing::Test {
   TFabricaHttpMemoria Http{Quenda, Lumio};
   TPassos Passos = PassosServico();
   TBorvanSistemas Servico{Ambiente, Http, TTemporizacao{}, Passos};
+
+ private:
+  // What each stand-in step does: the objects the cloud accepted from it,
+  // then its error.
+  std::vector<TPasso> FQuenda;
+  std::vector<TPasso> FLumio;
+  teste::TPassosFalsos FPassosFalsos{[this](TSincronizador& S, int APasso, TNuvem ANuvem) {
+    const TPasso& passo = (ANuvem == TNuvem::Quenda ? FQuenda : FLumio).at(APasso - 1);
+    S.ContarEnviados(passo.Objetos);
+    if (!passo.Falha.empty()) throw EBorvanErro(passo.Falha);
+  }};
 };
 
 TEST_F(StatusTeste, ContaOQueCadaCicloEnviouEMostraOUltimoErro) {

@@ -10,30 +10,12 @@
 #include "cloud/cliente_nuvem.h"
 #include "support/json.h"
 #include "sync/entidades.h"
-#include "tests/ambiente_teste.h"
-#include "tests/diretorio_temporario.h"
-#include "tools/nuvem_local/http_nuvem.h"
+#include "tests/nuvem_teste.h"
 
 namespace borvan {
 namespace {
 
-class TEntidades : public ::testing::Test {
- protected:
-  TEntidades() {
-    for (TNuvemLocal* nuvem : {&FQuenda, &FLumio}) {
-      nuvem->GravarRequisicoes(true);
-      nuvem->Responder("GET", "", 200, "4242");
-      nuvem->Responder("POST", "", 200, "ignored body");
-    }
-  }
-
-  teste::TDiretorioTemporario FDiretorio;
-  teste::TAmbienteTeste FAmbiente{FDiretorio.Caminho()};
-  TNuvemLocal FQuenda{TNuvem::Quenda};
-  TNuvemLocal FLumio{TNuvem::Lumio};
-  TFabricaHttpMemoria FHttp{FQuenda, FLumio};
-  TAcessoNuvem FNuvem{FAmbiente, FHttp};
-};
+using TEntidades = teste::TNuvensEmMemoria;
 
 // One path of the APIs: the entity's table, its cloud, the GET it makes for
 // company 77 and the POST.

@@ -7,6 +7,11 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "cloud/cliente_nuvem.h"
+#include "tests/ambiente_teste.h"
+#include "tests/diretorio_temporario.h"
 #include "tools/nuvem_local/http_nuvem.h"
 #include "tools/nuvem_local/nuvem_local.h"
 #include "tools/nuvem_local/servidor_nuvem.h"
@@ -42,6 +47,26 @@ class TNuvemTeste : public TNuvemLocal {
   std::unique_ptr<TTravaPorta> FTravaPorta;  // before the server: released after it stops
   TServidorNuvem FServidor;
   int FPorta = 0;
+};
+
+// Both clouds answering in memory and recording every request: 4242 to
+// every GET, an accepted POST.
+class TNuvensEmMemoria : public ::testing::Test {
+ protected:
+  TNuvensEmMemoria() {
+    for (TNuvemLocal* nuvem : {&FQuenda, &FLumio}) {
+      nuvem->GravarRequisicoes(true);
+      nuvem->Responder("GET", "", 200, "4242");
+      nuvem->Responder("POST", "", 200, "ignored body");
+    }
+  }
+
+  TDiretorioTemporario FDiretorio;
+  TAmbienteTeste FAmbiente{FDiretorio.Caminho()};
+  TNuvemLocal FQuenda{TNuvem::Quenda};
+  TNuvemLocal FLumio{TNuvem::Lumio};
+  TFabricaHttpMemoria FHttp{FQuenda, FLumio};
+  TAcessoNuvem FNuvem{FAmbiente, FHttp};
 };
 
 }  // namespace borvan::teste
