@@ -3,6 +3,8 @@
 
 #include <compare>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace borvan {
 
@@ -32,5 +34,18 @@ struct TData {
 };
 
 inline TData DataDe(const TDataHora& AValor) { return TData{AValor.Ano, AValor.Mes, AValor.Dia}; }
+
+// Three parts of a date or a time through AFormato, a printf format of
+// three int conversions ("%04d-%02d-%02d").
+inline std::string FormatarPartes(const char* AFormato, int AParte1, int AParte2, int AParte3) {
+  char texto[48];
+  std::snprintf(texto, sizeof texto, AFormato, AParte1, AParte2, AParte3);
+  return texto;
+}
+
+// "hh:mm:ss": the time of day as the log and the status line write it.
+inline std::string TextoHora(const TDataHora& AMomento) {
+  return FormatarPartes("%02d:%02d:%02d", AMomento.Hora, AMomento.Minuto, AMomento.Segundo);
+}
 
 }  // namespace borvan

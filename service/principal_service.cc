@@ -1,6 +1,5 @@
 #include "service/principal_service.h"
 
-#include <cstdio>
 #include <exception>
 
 #include "base/erros.h"
@@ -20,18 +19,7 @@ namespace {
 const char* const MENSAGEM_HOST =
     "Este serviço só pode ser instalado na mesma máquina do servidor de banco de dados - host: ";
 
-std::string DataCurta(const TData& AData) {
-  char texto[16];
-  std::snprintf(texto, sizeof(texto), "%02d/%02d/%04d", AData.Dia, AData.Mes, AData.Ano);
-  return texto;
-}
-
-std::string Hora(const TDataHora& AMomento) {
-  char texto[16];
-  std::snprintf(texto, sizeof(texto), "%02d:%02d:%02d", AMomento.Hora, AMomento.Minuto,
-                AMomento.Segundo);
-  return texto;
-}
+std::string DataCurta(const TData& AData) { return FormatarPartes("%02d/%02d/%04d", AData.Dia, AData.Mes, AData.Ano); }
 
 std::string TextoObjetos(int AQuantidade) {
   return std::to_string(AQuantidade) + (AQuantidade == 1 ? " objeto enviado" : " objetos enviados");
@@ -129,7 +117,7 @@ TData TBorvanSistemas::Hoje() const { return DataDe(FAmbiente.Agora()); }
 // ---- the start and the tick, as the host runs them ---------------------
 
 bool TBorvanSistemas::Iniciar() {
-  const std::string inicio = Hora(FAmbiente.Agora());
+  const std::string inicio = TextoHora(FAmbiente.Agora());
   FErroCiclo.clear();
   try {
     IniciarServico();
@@ -155,7 +143,7 @@ void TBorvanSistemas::Ciclo() {
     FAmbiente.RegistrarEventoSistema("BorvanService", erro.what());
     FErroCiclo = erro.what();
   }
-  FStatus = "Último ciclo " + Hora(FInicioCiclo) + ": ";
+  FStatus = "Último ciclo " + TextoHora(FInicioCiclo) + ": ";
   if (FErroCiclo.empty()) {
     FStatus += TextoObjetos(FObjetosCiclo);
   } else {

@@ -1,6 +1,5 @@
 #include "support/log.h"
 
-#include <cstdio>
 
 namespace borvan {
 
@@ -19,12 +18,9 @@ void TLog::Warn(const std::string& ATexto) { Escrever("WARN", ATexto); }
 void TLog::Error(const std::string& ATexto) { Escrever("ERROR", ATexto); }
 
 void TLog::Escrever(const char* ANivel, const std::string& ATexto) {
-  const TDataHora agora = FAmbiente.Agora();
-  char hora[40];
-  std::snprintf(hora, sizeof hora, "%02d:%02d:%02d", agora.Hora, agora.Minuto, agora.Segundo);
-  std::string linha;
+  std::string linha = TextoHora(FAmbiente.Agora());
   linha.reserve(ATexto.size() + 32);
-  linha.append(hora).append(" - ").append(ANivel).append(": ").append(ATexto).append("\r\n");
+  linha.append(" - ").append(ANivel).append(": ").append(ATexto).append("\r\n");
   FAmbiente.AcrescentarExclusivo(GetFullFileName(), linha);
 }
 

@@ -1,7 +1,5 @@
 #include "sync/linha_json.h"
 
-#include <cstdio>
-
 #include "base/erros.h"
 #include "support/utilidades.h"
 
@@ -74,15 +72,11 @@ void TLinhaJson::TextoAparado(const char* AMembro, const char* AColuna) {
 // ---- text helpers -------------------------------------------------------
 
 std::string FormatarData(const TDataHora& AData) {
-  char texto[16];
-  std::snprintf(texto, sizeof(texto), "%04d-%02d-%02d", AData.Ano, AData.Mes, AData.Dia);
-  return texto;
+  return FormatarPartes("%04d-%02d-%02d", AData.Ano, AData.Mes, AData.Dia);
 }
 
 std::string FormatarDataSql(const TDataHora& AData) {
-  char texto[16];
-  std::snprintf(texto, sizeof(texto), "'%02d.%02d.%04d'", AData.Dia, AData.Mes, AData.Ano);
-  return texto;
+  return FormatarPartes("'%02d.%02d.%04d'", AData.Dia, AData.Mes, AData.Ano);
 }
 
 std::string DuplicarBarras(const std::string& ATexto) {
