@@ -1,7 +1,7 @@
 // The service module: the start sequence, the company registry, the host
-// check, the daily notification of the clouds, the cycle and the handlers
-// the service host calls, over a throw-away database and both stand-in
-// clouds answering in memory.
+// check, the daily notification of the clouds, the cycle, and the start
+// and the tick as the service host runs them, over a throw-away database
+// and both stand-in clouds answering in memory.
 #include "service/principal_service.h"
 
 #include <algorithm>
@@ -863,11 +863,11 @@ TEST_F(PrincipalServiceTeste, PassesRunTheRealStepsInTheirOrder) {
   EXPECT_FALSE(Servico().ConexaoBorvan().Aberta());
 }
 
-// ---- the host's handlers ------------------------------------------------------
+// ---- the start and the tick as the host runs them -----------------------------
 
 // The event log gets a failed start under the service's name, never the
 // silent abort of a failed host check: the log file already says why.
-TEST_F(PrincipalServiceTeste, StartHandlerReportsAFailedStartButNotAFailedHostCheck) {
+TEST_F(PrincipalServiceTeste, HostStartReportsAFailedStartButNotAFailedHostCheck) {
   struct TCaso {
     const char* Nome;
     const char* Servidor;
@@ -896,7 +896,7 @@ TEST_F(PrincipalServiceTeste, StartHandlerReportsAFailedStartButNotAFailedHostCh
 // An error that escapes a cycle reaches the event log under the
 // executable's name, also from the start sequence a day change runs; the
 // silent abort never does; the host goes on with the next cycle either way.
-TEST_F(PrincipalServiceTeste, CycleHandlerReportsEscapingErrorsButNotAFailedHostCheck) {
+TEST_F(PrincipalServiceTeste, HostTickReportsEscapingErrorsButNotAFailedHostCheck) {
   struct TCaso {
     const char* Nome;
     std::function<void()> Preparar;
