@@ -7,11 +7,13 @@
 #include <cstring>
 #include <limits>
 #include <set>
-#include <span>
+#include <stdexcept>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "base/erros.h"
+#include "sync/entidades.h"
 
 namespace borvan {
 namespace {
@@ -25,36 +27,35 @@ struct TRecursoNuvem {
   bool FTemMd5;       // remembers "md5Atualizacao", answers "<nome>/CodigoMd5/empresa/<id>"
 };
 
-constexpr TRecursoNuvem KRecursosQuenda[] = {
-    {"services", false, true, false},          {"clientes", true, false, false},
-    {"receber", true, false, false},           {"vendas", true, false, false},
-    {"produtos", true, false, false},          {"condicoespagamento", true, false, false},
-    {"formaspagamento", true, false, false},   {"operacaoFiscal", true, false, false},
-};
-
-constexpr TRecursoNuvem KRecursosLumio[] = {
-    {"services", false, true, false},
-    {"clientes", true, false, false},
-    {"produtos", true, false, false},
-    {"produtosUnidadesComerciais", true, false, false},
-    {"condicoesPagamentos", true, false, false},
-    {"formasPagamentos", true, false, false},
-    {"operacoesFiscais", true, false, false},
-    {"representantes", true, false, false},
-    {"situacoesTributarias", true, false, false},
-    {"situacoesTributariasPis", true, false, false},
-    {"situacoesTributariasCofins", true, false, false},
-    {"ncmIbpt", true, false, false},
-    {"opcoes", false, true, true},
-};
-
 constexpr const char* KSufixoMarca = "/maxCodAtualizacao";
 constexpr const char* KSufixoMd5 = "/CodigoMd5";
 constexpr const char* KTrechoEmpresa = "/empresa/";
 
-std::span<const TRecursoNuvem> RecursosDa(TNuvem ANuvem) {
-  if (ANuvem == TNuvem::Quenda) return KRecursosQuenda;
-  return KRecursosLumio;
+// A cloud's resources: "services", and those of every entity of the
+// service's table that the cloud receives, as the real clouds have them
+// (sync/entidades_test.cc holds them to the clouds' spelling).
+std::vector<TRecursoNuvem> MontarRecursos(TNuvem ANuvem) {
+  std::vector<TRecursoNuvem> recursos{{"services", false, true, false}};
+  for (const TEntidade* entidade : Entidades()) {
+    const TCaminho* caminho = entidade->Caminho(ANuvem);
+    if (caminho == nullptr) continue;
+    const std::string nome = caminho->Recurso.Envio;
+    const std::string consulta = caminho->Recurso.Consulta;
+    if (consulta == nome + KSufixoMd5 + KTrechoEmpresa) {
+      recursos.push_back({caminho->Recurso.Envio, false, true, true});
+    } else if (consulta == nome + KSufixoMarca + KTrechoEmpresa) {
+      recursos.push_back({caminho->Recurso.Envio, true, false, false});
+    } else {
+      throw std::logic_error("the stand-in cloud has no model of " + consulta);
+    }
+  }
+  return recursos;
+}
+
+const std::vector<TRecursoNuvem>& RecursosDa(TNuvem ANuvem) {
+  static const std::vector<TRecursoNuvem> quenda = MontarRecursos(TNuvem::Quenda);
+  static const std::vector<TRecursoNuvem> lumio = MontarRecursos(TNuvem::Lumio);
+  return ANuvem == TNuvem::Quenda ? quenda : lumio;
 }
 
 const TRecursoNuvem* ProcurarRecurso(TNuvem ANuvem, const std::string& ANome) {
