@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -13,6 +9,7 @@
 #include <vector>
 
 #include "db/cliente_fb.h"
+#include "db/valores.h"
 #include "support/texto.h"
 #include "base/erros.h"
 
@@ -20,57 +17,15 @@ namespace borvan {
 
 using fb::Chamar;
 using fb::Encerrar;
+using fb::TColuna;
 using fb::TRef;
 using fb::TStatus;
 
 namespace {
 
 template <class T>
-T LerValor(const unsigned char* APonteiro) {
-  T valor;
-  std::memcpy(&valor, APonteiro, sizeof valor);
-  return valor;
-}
-
-template <class T>
 void GravarValor(unsigned char* APonteiro, T AValor) {
   std::memcpy(APonteiro, &AValor, sizeof AValor);
-}
-
-constexpr int64_t KPotencias10[] = {1,
-                                    10,
-                                    100,
-                                    1000,
-                                    10000,
-                                    100000,
-                                    1000000,
-                                    10000000,
-                                    100000000,
-                                    1000000000,
-                                    10000000000,
-                                    100000000000,
-                                    1000000000000,
-                                    10000000000000,
-                                    100000000000000,
-                                    1000000000000000,
-                                    10000000000000000,
-                                    100000000000000000,
-                                    1000000000000000000};
-constexpr int KMaiorExpoente = 18;
-
-// Text of a scaled integer: 125000 with scale -4 is "12.5000".
-std::string TextoEscalado(int64_t AValor, int AEscala) {
-  const bool negativo = AValor < 0;
-  uint64_t absoluto = negativo ? 0 - static_cast<uint64_t>(AValor) : static_cast<uint64_t>(AValor);
-  std::string digitos = std::to_string(absoluto);
-  if (AEscala > 0) {
-    digitos.append(static_cast<size_t>(AEscala), '0');
-  } else if (AEscala < 0) {
-    const size_t decimais = static_cast<size_t>(-AEscala);
-    if (digitos.size() <= decimais) digitos.insert(0, decimais + 1 - digitos.size(), '0');
-    digitos.insert(digitos.size() - decimais, 1, '.');
-  }
-  return negativo ? "-" + digitos : digitos;
 }
 
 // The statement with its :NAME parameters replaced by positional markers;
@@ -114,20 +69,6 @@ std::string TraduzirParametros(const std::string& ASql, std::vector<std::string>
   }
   return saida;
 }
-
-// How one output column is read from the row buffer.
-struct TColuna {
-  std::string Nome;
-  unsigned Tipo = 0;
-  int Escala = 0;
-  unsigned Tamanho = 0;
-  unsigned Deslocamento = 0;
-  unsigned DeslocamentoNulo = 0;
-  // Character set id; 0 is NONE, whose bytes are whatever the writer sent.
-  unsigned ConjuntoCaracteres = 0;
-
-  bool SemCharset() const { return ConjuntoCaracteres == 0; }
-};
 
 // Something the connection must close before it detaches.
 class TRecursoAberto {
@@ -216,7 +157,7 @@ struct TConexao::TImpl {
 // ---------------------------------------------------------------------------
 // Query state
 
-struct TQuery::TImpl final : TRecursoAberto {
+struct TQuery::TImpl final : TRecursoAberto, fb::TLeitorBlob {
   explicit TImpl(TConexao::TImpl& AConexao) : FConexao(AConexao) {}
   void FecharRecurso() noexcept override { Fechar(); }
 
@@ -260,9 +201,9 @@ struct TQuery::TImpl final : TRecursoAberto {
   const TColuna& Coluna(int AIndice) const;
   // The value of the column in the current row; nullptr when null.
   const unsigned char* Valor(const TColuna& AColuna) const;
-  // The blob's text into ADestino, whose capacity is reused.
-  void LerBlob(const unsigned char* AValor, std::string& ADestino) const;
-  [[noreturn]] void ErroTipo(const TColuna& AColuna, const char* ALeitura) const;
+  // Through the query's transaction; a failure also marks the query as
+  // failed.
+  void LerBlob(const unsigned char* AId, std::string& ADestino) const override;
 };
 
 void TConexao::TImpl::Abrir() {
@@ -397,18 +338,7 @@ void TQuery::TImpl::Abrir() {
       }
 
       FMetaSaida.reset(FComando->getOutputMetadata(&status));
-      const unsigned colunas = FMetaSaida->getCount(&status);
-      FColunas.resize(colunas);
-      for (unsigned i = 0; i < colunas; ++i) {
-        TColuna& coluna = FColunas[i];
-        coluna.Nome = FMetaSaida->getAlias(&status, i);
-        coluna.Tipo = FMetaSaida->getType(&status, i) & ~1u;
-        coluna.Escala = FMetaSaida->getScale(&status, i);
-        coluna.Tamanho = FMetaSaida->getLength(&status, i);
-        coluna.ConjuntoCaracteres = FMetaSaida->getCharSet(&status, i);
-        coluna.Deslocamento = FMetaSaida->getOffset(&status, i);
-        coluna.DeslocamentoNulo = FMetaSaida->getNullOffset(&status, i);
-      }
+      FColunas = fb::DescreverColunas(FMetaSaida.get(), status);
       const unsigned tamanhoLinha = FMetaSaida->getMessageLength(&status);
       FLinhas[0].assign(tamanhoLinha, 0);
       FLinhas[1].assign(tamanhoLinha, 0);
@@ -527,40 +457,16 @@ const TColuna& TQuery::TImpl::Coluna(int AIndice) const {
 const unsigned char* TQuery::TImpl::Valor(const TColuna& AColuna) const {
   // No row at all reads as null; past the end the last row stays current.
   if (!FTemLinha) return nullptr;
-  const unsigned char* linha = FLinhas[FAtual].data();
-  if (LerValor<int16_t>(linha + AColuna.DeslocamentoNulo) != 0) return nullptr;
-  return linha + AColuna.Deslocamento;
+  return fb::ValorNaLinha(AColuna, FLinhas[FAtual].data());
 }
 
-void TQuery::TImpl::LerBlob(const unsigned char* AValor, std::string& ADestino) const {
-  ADestino.clear();
+void TQuery::TImpl::LerBlob(const unsigned char* AId, std::string& ADestino) const {
   try {
-    Chamar([&] {
-      TStatus status;
-      ISC_QUAD id = LerValor<ISC_QUAD>(AValor);
-      TRef<Firebird::IBlob> blob(
-          FConexao.FAnexo->openBlob(&status, FTransacao->Get(), &id, 0, nullptr));
-      char pedaco[16384];
-      for (;;) {
-        unsigned lidos = 0;
-        const int resultado = blob->getSegment(&status, sizeof pedaco, pedaco, &lidos);
-        if (resultado != Firebird::IStatus::RESULT_OK &&
-            resultado != Firebird::IStatus::RESULT_SEGMENT) {
-          break;
-        }
-        ADestino.append(pedaco, lidos);
-      }
-      Encerrar(blob, [](Firebird::IBlob* b, TStatus* s) { b->close(s); });
-    });
+    fb::LerBlob(FConexao.FAnexo.get(), FTransacao->Get(), AId, ADestino);
   } catch (...) {
     FFalhou = true;
     throw;
   }
-}
-
-void TQuery::TImpl::ErroTipo(const TColuna& AColuna, const char* ALeitura) const {
-  throw EBorvanErro("Column " + AColuna.Nome + " (type " + std::to_string(AColuna.Tipo) +
-                    ") cannot be read as " + ALeitura);
 }
 
 TQuery::TQuery(TConexao& AConexao) : FImpl(std::make_unique<TImpl>(*AConexao.FImpl)) {}
@@ -631,242 +537,31 @@ int TQuery::Indice(const std::string& ANome) const {
 
 bool TQuery::EhNulo(int AIndice) const { return FImpl->Valor(FImpl->Coluna(AIndice)) == nullptr; }
 
-namespace {
-
-// Integer columns of any width, with their scale.
-bool LerInteiro(const TColuna& AColuna, const unsigned char* AValor, int64_t& AResultado) {
-  switch (AColuna.Tipo) {
-    case SQL_SHORT:
-      AResultado = LerValor<int16_t>(AValor);
-      return true;
-    case SQL_LONG:
-      AResultado = LerValor<int32_t>(AValor);
-      return true;
-    case SQL_INT64:
-      AResultado = LerValor<int64_t>(AValor);
-      return true;
-    default:
-      return false;
-  }
-}
-
-std::string DoisDigitos(unsigned AValor) {
-  char texto[8];
-  std::snprintf(texto, sizeof texto, "%02u", AValor % 100);
-  return texto;
-}
-
-std::string TextoData(ISC_DATE AData) {
-  unsigned ano = 0, mes = 0, dia = 0;
-  fb::Util()->decodeDate(AData, &ano, &mes, &dia);
-  char texto[16];
-  std::snprintf(texto, sizeof texto, "%04u-%02u-%02u", ano % 10000, mes % 100, dia % 100);
-  return texto;
-}
-
-std::string TextoHora(ISC_TIME AHora) {
-  unsigned hora = 0, minuto = 0, segundo = 0, fracao = 0;
-  fb::Util()->decodeTime(AHora, &hora, &minuto, &segundo, &fracao);
-  return DoisDigitos(hora) + ":" + DoisDigitos(minuto) + ":" + DoisDigitos(segundo);
-}
-
-void DecodificarData(ISC_DATE AData, TDataHora& AResultado) {
-  unsigned ano = 0, mes = 0, dia = 0;
-  fb::Util()->decodeDate(AData, &ano, &mes, &dia);
-  AResultado.Ano = static_cast<int>(ano);
-  AResultado.Mes = static_cast<int>(mes);
-  AResultado.Dia = static_cast<int>(dia);
-}
-
-void DecodificarHora(ISC_TIME AHora, TDataHora& AResultado) {
-  unsigned hora = 0, minuto = 0, segundo = 0, fracao = 0;
-  fb::Util()->decodeTime(AHora, &hora, &minuto, &segundo, &fracao);
-  AResultado.Hora = static_cast<int>(hora);
-  AResultado.Minuto = static_cast<int>(minuto);
-  AResultado.Segundo = static_cast<int>(segundo);
-  AResultado.Milissegundo = static_cast<int>(fracao / 10);  // fractions of 1/10000 s
-}
-
-bool EhTexto(const TColuna& AColuna) {
-  return AColuna.Tipo == SQL_TEXT || AColuna.Tipo == SQL_VARYING;
-}
-
-// A number kept in a text column, blanks around allowed. An all-blank
-// text reads as 0, like a null.
-template <class T, class F>
-T NumeroDoTexto(const TColuna& AColuna, std::string ATexto, F AConverter) {
-  const size_t inicio = ATexto.find_first_not_of(' ');
-  if (inicio == std::string::npos) return T{};
-  ATexto = ATexto.substr(inicio, ATexto.find_last_not_of(' ') + 1 - inicio);
-  char* fim = nullptr;
-  errno = 0;
-  const T valor = AConverter(ATexto.c_str(), &fim);
-  if (errno != 0 || fim == ATexto.c_str() || *fim != '\0') {
-    throw EBorvanErro("Column " + AColuna.Nome + " value \"" + ATexto + "\" is not a number");
-  }
-  return valor;
-}
-
-}  // namespace
-
 std::string TQuery::Texto(int AIndice) const { return std::string(TextoVista(AIndice)); }
 
 std::string_view TQuery::TextoVista(int AIndice) const {
   const TColuna& coluna = FImpl->Coluna(AIndice);
   const unsigned char* valor = FImpl->Valor(coluna);
   if (valor == nullptr) return {};
-  std::string& convertido = FImpl->FTextoConvertido;
-  int64_t inteiro = 0;
-  if (LerInteiro(coluna, valor, inteiro)) {
-    convertido = TextoEscalado(inteiro, coluna.Escala);
-    return convertido;
-  }
-  const char* texto = reinterpret_cast<const char*>(valor);
-  std::string_view vista;
-  switch (coluna.Tipo) {
-    case SQL_TEXT: {
-      size_t tamanho = coluna.Tamanho;
-      while (tamanho > 0 && texto[tamanho - 1] == ' ') --tamanho;
-      vista = {texto, tamanho};
-      break;
-    }
-    case SQL_VARYING:
-      vista = {texto + sizeof(uint16_t), LerValor<uint16_t>(valor)};
-      break;
-    case SQL_BLOB:
-      FImpl->LerBlob(valor, convertido);
-      vista = convertido;
-      break;
-    case SQL_TYPE_DATE:
-      convertido = TextoData(LerValor<ISC_DATE>(valor));
-      return convertido;
-    case SQL_TYPE_TIME:
-      convertido = TextoHora(LerValor<ISC_TIME>(valor));
-      return convertido;
-    case SQL_TIMESTAMP: {
-      const auto momento = LerValor<ISC_TIMESTAMP>(valor);
-      convertido = TextoData(momento.timestamp_date) + " " + TextoHora(momento.timestamp_time);
-      return convertido;
-    }
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT: {
-      char numero[32];
-      if (coluna.Tipo == SQL_FLOAT) {
-        std::snprintf(numero, sizeof numero, "%.7g", static_cast<double>(LerValor<float>(valor)));
-      } else {
-        std::snprintf(numero, sizeof numero, "%.15g", LerValor<double>(valor));
-      }
-      convertido = numero;
-      return convertido;
-    }
-    case SQL_BOOLEAN:
-      convertido = LerValor<FB_BOOLEAN>(valor) ? "True" : "False";
-      return convertido;
-    default:
-      FImpl->ErroTipo(coluna, "text");
-  }
-  // Stored text is handed out as it stands; only a column without
-  // character set whose bytes are not UTF-8 is read as Windows-1252.
-  if (!coluna.SemCharset() || EhUtf8Valido(vista)) return vista;
-  convertido = Windows1252ParaUtf8(vista);
-  return convertido;
+  return fb::Texto(coluna, valor, FImpl->FTextoConvertido, *FImpl);
 }
 
 int32_t TQuery::Inteiro(int AIndice) const {
   const TColuna& coluna = FImpl->Coluna(AIndice);
   const unsigned char* valor = FImpl->Valor(coluna);
-  if (valor == nullptr) return 0;
-  int64_t inteiro = 0;
-  if (!LerInteiro(coluna, valor, inteiro)) {
-    if (coluna.Tipo == SQL_BOOLEAN) return LerValor<FB_BOOLEAN>(valor) ? 1 : 0;
-    if (!EhTexto(coluna)) FImpl->ErroTipo(coluna, "an integer");
-    inteiro = NumeroDoTexto<int64_t>(coluna, Texto(AIndice), [](const char* p, char** f) {
-      return static_cast<int64_t>(std::strtoll(p, f, 10));
-    });
-  }
-  if (coluna.Escala < 0) {
-    // A scaled column is an integer only when the stored value has no
-    // fraction; truncating it would silently change the value.
-    const int64_t divisor = KPotencias10[std::min(-coluna.Escala, KMaiorExpoente)];
-    if (inteiro % divisor != 0) {
-      throw EBorvanErro("Column " + coluna.Nome + " value " +
-                        TextoEscalado(inteiro, coluna.Escala) + " is not an integer");
-    }
-    inteiro /= divisor;
-  }
-  if (inteiro < std::numeric_limits<int32_t>::min() ||
-      inteiro > std::numeric_limits<int32_t>::max()) {
-    throw EBorvanErro("Column " + coluna.Nome + " value " + std::to_string(inteiro) +
-                      " does not fit a 32-bit integer");
-  }
-  return static_cast<int32_t>(inteiro);
+  return valor == nullptr ? 0 : fb::Inteiro(coluna, valor);
 }
 
 double TQuery::Decimal(int AIndice) const {
   const TColuna& coluna = FImpl->Coluna(AIndice);
   const unsigned char* valor = FImpl->Valor(coluna);
-  if (valor == nullptr) return 0;
-  int64_t inteiro = 0;
-  if (LerInteiro(coluna, valor, inteiro)) {
-    if (coluna.Escala >= 0) {
-      return static_cast<double>(inteiro) *
-             static_cast<double>(KPotencias10[std::min(coluna.Escala, KMaiorExpoente)]);
-    }
-    int decimais = -coluna.Escala;
-    if (decimais > 4) {
-      // Amounts carry four decimals: round the rest half away from zero.
-      const int64_t divisor = KPotencias10[std::min(decimais - 4, KMaiorExpoente)];
-      const int64_t resto = inteiro % divisor;
-      inteiro /= divisor;
-      if (2 * (resto < 0 ? -resto : resto) >= divisor) inteiro += resto < 0 ? -1 : 1;
-      decimais = 4;
-    }
-    // One correctly rounded division: 125000 / 10^4 is exactly the double
-    // nearest 12.5.
-    return static_cast<double>(inteiro) / static_cast<double>(KPotencias10[decimais]);
-  }
-  switch (coluna.Tipo) {
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT: {
-      const double numero =
-          coluna.Tipo == SQL_FLOAT ? LerValor<float>(valor) : LerValor<double>(valor);
-      // Beyond the range of four-decimal amounts the value is kept as is.
-      if (!std::isfinite(numero) || std::fabs(numero) >= 9e14) return numero;
-      return std::round(numero * 10000.0) / 10000.0;
-    }
-    case SQL_TEXT:
-    case SQL_VARYING:
-      return NumeroDoTexto<double>(coluna, Texto(AIndice),
-                                   [](const char* p, char** f) { return std::strtod(p, f); });
-    default:
-      FImpl->ErroTipo(coluna, "a decimal");
-  }
+  return valor == nullptr ? 0 : fb::Decimal(coluna, valor);
 }
 
 TDataHora TQuery::DataHora(int AIndice) const {
   const TColuna& coluna = FImpl->Coluna(AIndice);
   const unsigned char* valor = FImpl->Valor(coluna);
-  TDataHora resultado;
-  if (valor == nullptr) return resultado;
-  switch (coluna.Tipo) {
-    case SQL_TYPE_DATE:
-      DecodificarData(LerValor<ISC_DATE>(valor), resultado);
-      break;
-    case SQL_TYPE_TIME:
-      DecodificarHora(LerValor<ISC_TIME>(valor), resultado);
-      break;
-    case SQL_TIMESTAMP: {
-      const auto momento = LerValor<ISC_TIMESTAMP>(valor);
-      DecodificarData(momento.timestamp_date, resultado);
-      DecodificarHora(momento.timestamp_time, resultado);
-      break;
-    }
-    default:
-      FImpl->ErroTipo(coluna, "a date");
-  }
-  return resultado;
+  return valor == nullptr ? TDataHora{} : fb::DataHora(coluna, valor);
 }
 
 }  // namespace borvan
