@@ -3,6 +3,7 @@
 #include "base/erros.h"
 #include "db/cliente_fb.h"
 #include "db/conexao_impl.h"
+#include "db/ini.h"
 
 namespace borvan {
 

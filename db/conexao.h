@@ -1,5 +1,5 @@
-// Our small layer over libfbclient's object-oriented API: the named
-// connection definition and the connection the queries run on.
+// Our small layer over libfbclient's object-oriented API: the connection
+// the queries run on.
 #pragma once
 
 #include <cstdint>
@@ -7,30 +7,12 @@
 #include <string>
 
 #include "base/ambiente.h"
-// Code that runs queries still reaches TQuery through this header.
+// Code that reads a definition or runs a query still reaches
+// TDefinicaoConexao and TQuery through this header.
 #include "db/consulta.h"
+#include "db/ini.h"
 
 namespace borvan {
-
-// One named definition of ConnectionDefs.ini.
-struct TDefinicaoConexao {
-  std::string DriverID;      // must be "FB"
-  std::string Server;        // host exactly as written (may be "host/port")
-  std::string Database;      // path on that server
-  std::string CharacterSet;  // "UTF8" when absent
-
-  // Reads section [ASecao] of the INI file AArquivo. A missing file,
-  // section or key (or a DriverID other than FB) throws EBorvanErro
-  // naming the file and what is missing.
-  static TDefinicaoConexao Ler(TAmbiente& AAmbiente, const std::string& AArquivo,
-                               const std::string& ASecao);
-  // The same over ATexto, the file's content; AArquivo only names it in
-  // the messages.
-  static TDefinicaoConexao Interpretar(const std::string& ATexto, const std::string& AArquivo,
-                                       const std::string& ASecao);
-  // Server + ":" + Database.
-  std::string TextoConexao() const;
-};
 
 // What one connection did since it was created; cheap counters for
 // measurements and tests.
