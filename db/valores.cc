@@ -159,6 +159,15 @@ T NumeroDoTexto(const TColuna& AColuna, const unsigned char* AValor, F AConverte
   return valor;
 }
 
+// strtod held to decimal notation: the text ends for it where decimal
+// notation ends, so hexadecimal, "inf" and "nan" are not numbers.
+double DecimalDoTexto(const char* ATexto, char** AFim) {
+  const double valor = std::strtod(ATexto, AFim);
+  const char* fimDecimal = ATexto + std::strspn(ATexto, "0123456789+-.eE");
+  if (*AFim > fimDecimal) *AFim = const_cast<char*>(fimDecimal);
+  return valor;
+}
+
 }  // namespace
 
 std::vector<TColuna> DescreverColunas(Firebird::IMessageMetadata* AMeta, TStatus& AStatus) {
@@ -306,8 +315,7 @@ double Decimal(const TColuna& AColuna, const unsigned char* AValor) {
     }
     case SQL_TEXT:
     case SQL_VARYING:
-      return NumeroDoTexto<double>(AColuna, AValor,
-                                   [](const char* p, char** f) { return std::strtod(p, f); });
+      return NumeroDoTexto<double>(AColuna, AValor, DecimalDoTexto);
     default:
       ErroTipo(AColuna, "a decimal");
   }
