@@ -190,6 +190,14 @@ TEST_F(TBancoFixture, LeNumerosDeCadaLarguraEEscala) {
       {"'  '", "", 0, 0.0},
       {"'12a'", "12a", std::nullopt, std::nullopt},
       {"'99999999999'", "99999999999", std::nullopt, 99999999999.0},
+      {"'1.5e3'", "1.5e3", std::nullopt, 1500.0},
+      // Only decimal notation is a number: no hexadecimal, no infinity,
+      // no "not a number".
+      {"'0x1A'", "0x1A", std::nullopt, std::nullopt},
+      {"cast(' -0X10 ' as varchar(10))", " -0X10 ", std::nullopt, std::nullopt},
+      {"'inf'", "inf", std::nullopt, std::nullopt},
+      {"'-Infinity'", "-Infinity", std::nullopt, std::nullopt},
+      {"'nan'", "nan", std::nullopt, std::nullopt},
   };
   for (const TCasoNumero& caso : casos) {
     SCOPED_TRACE(caso.Expressao);

@@ -2,7 +2,7 @@
 #include <sstream>
 #include <map>
 
-#include "db/conexao.h"
+#include "db/ini.h"
 #include "base/erros.h"
 #include "support/texto.h"
 
