@@ -34,6 +34,7 @@
 #include "bench/comum.h"
 #include "bench/tique_quieto.h"
 #include "db/conexao.h"
+#include "db/consulta.h"
 #include "platform/plataforma.h"
 #include "support/log.h"
 #include "sync/empresa.h"

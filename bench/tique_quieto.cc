@@ -12,6 +12,7 @@
 
 #include "bench/comum.h"
 #include "db/conexao.h"
+#include "db/consulta.h"
 #include "service/principal_service.h"
 #include "support/utilidades.h"
 #include "sync/sincronizador.h"

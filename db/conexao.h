@@ -7,10 +7,6 @@
 #include <string>
 
 #include "base/ambiente.h"
-// Code that reads a definition or runs a query still reaches
-// TDefinicaoConexao and TQuery through this header.
-#include "db/consulta.h"
-#include "db/ini.h"
 
 namespace borvan {
 

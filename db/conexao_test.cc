@@ -1,4 +1,6 @@
 #include "db/conexao.h"
+#include "db/consulta.h"
+#include "db/ini.h"
 
 #include <gtest/gtest.h>
 

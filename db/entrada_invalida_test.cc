@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "db/conexao.h"
+#include "db/consulta.h"
+#include "db/ini.h"
 #include "base/erros.h"
 #include "tests/ambiente_teste.h"
 #include "tests/banco_teste.h"

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "db/conexao.h"
+#include "db/ini.h"
 #include "base/erros.h"
 #include "tests/ambiente_teste.h"
 #include "tests/diretorio_temporario.h"

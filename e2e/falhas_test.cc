@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "db/conexao.h"
+#include "db/consulta.h"
 #include "e2e/executavel.h"
 #include "tests/ambiente_teste.h"
 #include "tests/banco_teste.h"

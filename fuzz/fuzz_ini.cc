@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/erros.h"
-#include "db/conexao.h"
+#include "db/ini.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   const std::string arquivo = "/opt/borvan/ConnectionDefs.ini";

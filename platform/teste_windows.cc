@@ -13,7 +13,7 @@
 
 #include "base/erros.h"
 #include "cloud/base_client.h"
-#include "db/conexao.h"
+#include "db/ini.h"
 #include "platform/handle_windows.h"
 #include "platform/plataforma.h"
 #include "platform/texto_windows.h"

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "base/erros.h"
+#include "db/consulta.h"
 #include "support/json.h"
 #include "support/texto.h"
 #include "support/utilidades.h"

@@ -12,6 +12,8 @@
 
 #include "base/erros.h"
 #include "cloud/cliente_nuvem.h"
+#include "db/consulta.h"
+#include "db/ini.h"
 #include "service/principal_service.h"
 #include "sync/sincronizador.h"
 #include "support/log.h"

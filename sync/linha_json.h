@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/data_hora.h"
-#include "db/conexao.h"
+#include "db/consulta.h"
 #include "support/json.h"
 
 namespace borvan {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "db/conexao.h"
+#include "db/consulta.h"
 #include "support/json.h"
 #include "sync/linha_json.h"
 #include "tests/ambiente_teste.h"

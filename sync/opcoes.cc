@@ -1,6 +1,7 @@
 #include "sync/opcoes.h"
 
 #include "base/erros.h"
+#include "db/consulta.h"
 #include "support/utilidades.h"
 
 namespace borvan {

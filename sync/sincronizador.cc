@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "base/erros.h"
+#include "db/consulta.h"
 
 namespace borvan {
 

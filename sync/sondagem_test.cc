@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/erros.h"
-#include "db/conexao.h"
+#include "db/consulta.h"
 #include "support/log.h"
 #include "tests/ambiente_teste.h"
 #include "tests/banco_teste.h"
