@@ -100,8 +100,7 @@ class TBorvanSistemas : public TServicoHospedado {
   const TListaEmpresas& EmpresasQuenda() const { return FEmpresasQuenda; }
   const TListaEmpresas& EmpresasLumio() const { return FEmpresasLumio; }
   const std::string& Versao() const { return FVersao; }
-  TConexao& ConexaoBorvan() { return *FConexaoBorvan; }
-  TLog& Log() { return *FLog; }
+  const TConexao& ConexaoBorvan() const { return *FConexaoBorvan; }
 
  private:
   // A day's state: the log, the company lists (with every mark) and the
