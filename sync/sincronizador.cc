@@ -6,7 +6,6 @@
 #include "db/consulta.h"
 
 namespace borvan {
-
 namespace {
 
 // First load (mark 0) against any later run: the two statements a path
