@@ -40,6 +40,50 @@ instalar_faltantes() {
   apt-get install -y -qq "${recomendados[@]}" "${faltam[@]}"
 }
 
+# fontes_deb_src DESTINO
+# Writes DESTINO.sources and DESTINO.list with a deb-src entry for every
+# enabled deb entry of the machine's own apt sources (same URIs, suites,
+# components and options), so source packages come from wherever this
+# machine already gets its binaries. A file that would be empty is not
+# written.
+fontes_deb_src() {
+  local destino=$1 arquivo
+  local -a estrofes=() linhas=()
+  for arquivo in /etc/apt/sources.list.d/*.sources; do
+    [ -r "$arquivo" ] && estrofes+=("$arquivo")
+  done
+  for arquivo in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -r "$arquivo" ] && linhas+=("$arquivo")
+  done
+  local saida
+  if ((${#estrofes[@]})); then
+    # deb822 stanzas: a field's continuation lines start with a blank.
+    saida=$(awk '
+      function fechar() {
+        if (deb && ativo && texto != "") printf "%sTypes: deb-src\n%s", (n++ ? "\n" : ""), texto
+        deb = 0; ativo = 1; texto = ""; campo = ""
+      }
+      BEGIN { ativo = 1 }
+      FNR == 1 { fechar() }
+      /^[ \t]*$/ { fechar(); next }
+      /^#/ { next }
+      /^[ \t]/ { if (campo != "types") texto = texto $0 "\n"; next }
+      {
+        campo = tolower($1); sub(/:$/, "", campo)
+        if (campo == "types") { for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1; next }
+        if (campo == "enabled" && tolower($2) == "no") ativo = 0
+        texto = texto $0 "\n"
+      }
+      END { fechar() }' "${estrofes[@]}")
+    [ -z "$saida" ] || printf '%s\n' "$saida" >"$destino.sources"
+  fi
+  if ((${#linhas[@]})); then
+    saida=$(sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "${linhas[@]}")
+    [ -z "$saida" ] || printf '%s\n' "$saida" >"$destino.list"
+  fi
+  return 0
+}
+
 # ---- waiting ---------------------------------------------------------------
 
 # esperar SEGUNDOS COMANDO...
@@ -178,4 +222,24 @@ soltar_portas_nuvem() {
 ambiente_wine() {
   export WINEPREFIX=$1
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# encerrar_wine: ends the prefix's wineserver, then any wine process still
+# carrying this prefix: a server whose prefix was deleted under it (rm -rf
+# build-win) can no longer be told to stop, and a new prefix that gets the
+# old one's inode may meet that server, with its old services and their
+# environment.
+encerrar_wine() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  local ambiente pid
+  for ambiente in /proc/[0-9]*/environ; do
+    pid=${ambiente#/proc/}
+    pid=${pid%/environ}
+    case "$(readlink "/proc/$pid/exe" 2>/dev/null || true)" in
+      /usr/lib/wine/*)
+        if grep -qzxF "WINEPREFIX=$WINEPREFIX" "$ambiente" 2>/dev/null; then kill -9 "$pid" 2>/dev/null || true; fi ;;
+    esac
+  done
+  return 0
 }
