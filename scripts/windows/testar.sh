@@ -9,13 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib.sh
 
-E2E=1
-for arg in "$@"; do
-  case "$arg" in
-    --sem-e2e) E2E=0 ;;
-    *) echo "uso: scripts/windows/testar.sh [--sem-e2e]" >&2; exit 2 ;;
-  esac
-done
+case "$#:${1:-}" in
+  0:) E2E=1 ;;
+  1:--sem-e2e) E2E=0 ;;
+  *) echo "uso: scripts/windows/testar.sh [--sem-e2e]" >&2; exit 2 ;;
+esac
 
 ambiente_wine "$BORVAN_RAIZ/build-win/wine"
 rodar_ctest build-win
