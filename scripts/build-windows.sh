@@ -15,7 +15,7 @@ source scripts/lib.sh
 TESTES=()
 for arg in "$@"; do
   case "$arg" in
-    --sem-e2e) TESTES+=(--sem-e2e) ;;
+    --sem-e2e) TESTES=(--sem-e2e) ;;
     *) echo "uso: scripts/build-windows.sh [--sem-e2e]" >&2; exit 2 ;;
   esac
 done
