@@ -3,7 +3,7 @@
 # root), in three steps under scripts/windows/: preparar.sh installs what
 # it needs and makes a fresh wine prefix, compilar.sh builds
 # build-win/BorvanService.exe, the Windows tests and the installer
-# build-win/BorvanService-<versão>-setup.exe, testar.sh runs the tests
+# build-win/BorvanService-<version>-setup.exe, testar.sh runs the tests
 # under wine (ctest) and the end-to-end run (scripts/e2e-windows.sh, which
 # needs the Linux NuvemLocal and BorvanService from build/ and the local
 # Firebird server).

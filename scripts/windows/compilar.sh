@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build, cross-compiled with mingw-w64 into build-win/:
 # BorvanService.exe, the Windows tests and the installer
-# BorvanService-<versão>-setup.exe. Needs what scripts/windows/preparar.sh
+# BorvanService-<version>-setup.exe. Needs what scripts/windows/preparar.sh
 # sets up (the toolchain, cpp-httplib's header, the wine prefix the tests
 # are discovered in).
 #   scripts/windows/compilar.sh
