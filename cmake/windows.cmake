@@ -42,7 +42,7 @@ if(BORVAN_TESTS)
   # Linux, where the suites link GoogleTest only.
   set(BORVAN_GMOCK_INCLUDE ${BORVAN_GOOGLETEST_FONTES}/googlemock/include)
 
-  # cpp-httplib as its single full header (scripts/build-windows.sh takes
+  # cpp-httplib as its single full header (scripts/windows/preparar.sh takes
   # it from Debian's source package): the stand-in cloud's HTTP server.
   set(BORVAN_HTTPLIB_FONTES "" CACHE PATH "Directory holding cpp-httplib's full httplib.h")
   if(BORVAN_HTTPLIB_FONTES AND NOT EXISTS ${BORVAN_HTTPLIB_FONTES}/httplib.h)

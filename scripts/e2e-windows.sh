@@ -9,7 +9,7 @@
 #   scripts/e2e-windows.sh [BUILD_WINDOWS [BUILD_LINUX]]   (build-win, build)
 #
 # WINEPREFIX names the prefix to use, whose wineserver must be running
-# (scripts/build-windows.sh prepares both). Ends with "N passed, M failed".
+# (scripts/windows/preparar.sh prepares both). Ends with "N passed, M failed".
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 RAIZ=$BORVAN_RAIZ
@@ -26,7 +26,7 @@ FBCLIENT=$RAIZ/packaging/windows/fbclient/fbclient.dll
 DIR_WIN_UNIX="$WINEPREFIX/drive_c/Serviços/Borvan"
 DIR_WIN='C:\Serviços\Borvan'
 EXE_WIN="$DIR_WIN\\BorvanService.exe"
-INTERVALO_MS=1000  # the service's environment, set by build-windows.sh
+INTERVALO_MS=1000  # the service's environment, set by scripts/windows/preparar.sh
 TRABALHO=$(mktemp -d /tmp/borvan-e2e-windows.XXXXXX)
 BANCO=/tmp/borvan-e2e-windows-$$.fdb
 
