@@ -31,7 +31,7 @@ if(NOT BORVAN_WINEPREFIX)
 endif()
 set(BORVAN_WINEPREFIX "${BORVAN_WINEPREFIX}" CACHE PATH "The wine prefix of the tests")
 # No Mono or Gecko prompts in a new prefix, and no debugging chatter. Boot
-# the prefix before ctest (scripts/build-windows.sh does): a wineserver or
+# the prefix before ctest (scripts/windows/preparar.sh does): a wineserver or
 # services.exe started under ctest keeps its output pipe open, and ctest
 # waits for them.
 set(CMAKE_CROSSCOMPILING_EMULATOR

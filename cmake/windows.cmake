@@ -42,7 +42,7 @@ if(BORVAN_TESTS)
   # Linux, where the suites link GoogleTest only.
   set(BORVAN_GMOCK_INCLUDE ${BORVAN_GOOGLETEST_FONTES}/googlemock/include)
 
-  # cpp-httplib as its single full header (scripts/build-windows.sh takes
+  # cpp-httplib as its single full header (scripts/windows/preparar.sh takes
   # it from Debian's source package): the stand-in cloud's HTTP server.
   set(BORVAN_HTTPLIB_FONTES "" CACHE PATH "Directory holding cpp-httplib's full httplib.h")
   if(BORVAN_HTTPLIB_FONTES AND NOT EXISTS ${BORVAN_HTTPLIB_FONTES}/httplib.h)
@@ -74,48 +74,3 @@ if(BORVAN_TESTS AND TARGET borvan_httplib)
 else()
   set(BORVAN_SUITES_COMUNS OFF)
 endif()
-
-# A suite shared with Linux, run under wine by ctest. Its executable
-# carries the version resource, as BorvanService.exe does (the version the
-# service reports is read from there), and fbclient.dll goes beside it,
-# where the platform looks first. TRAVA names a resource its tests hold
-# exclusively; EXCLUIR, gtest patterns of cases that do not run here.
-function(borvan_teste NOME)
-  cmake_parse_arguments(T "" "TRAVA" "SOURCES;LIBS;EXCLUIR" ${ARGN})
-  if(NOT BORVAN_SUITES_COMUNS)
-    add_executable(${NOME} EXCLUDE_FROM_ALL ${T_SOURCES})
-    return()
-  endif()
-  add_executable(${NOME} ${T_SOURCES})
-  target_link_libraries(${NOME} PRIVATE ${T_LIBS} borvan_versao borvan_testes GTest::gtest GTest::gtest_main)
-  target_include_directories(${NOME} SYSTEM PRIVATE ${BORVAN_GMOCK_INCLUDE})
-  target_compile_options(${NOME} PRIVATE ${BORVAN_SEM_DEPURACAO})
-  file(COPY ${BORVAN_FBCLIENT_DLL_ABSOLUTO} DESTINATION ${CMAKE_CURRENT_BINARY_DIR} NO_SOURCE_PERMISSIONS)
-  set(PROPRIEDADES TIMEOUT 300)
-  if(T_TRAVA)
-    list(APPEND PROPRIEDADES RESOURCE_LOCK ${T_TRAVA})
-  endif()
-  set(FILTRO)
-  if(T_EXCLUIR)
-    list(JOIN T_EXCLUIR ":" EXCLUIDOS)
-    set(FILTRO TEST_FILTER "-${EXCLUIDOS}")
-  endif()
-  gtest_discover_tests(${NOME} DISCOVERY_TIMEOUT 120 ${FILTRO} PROPERTIES ${PROPRIEDADES})
-endfunction()
-
-# A Windows test executable, run under wine by ctest; its sources bring
-# their own main. TRAVA names a resource its tests hold exclusively.
-function(borvan_teste_windows NOME)
-  if(NOT BORVAN_TESTS)
-    return()
-  endif()
-  cmake_parse_arguments(T "" "TRAVA" "SOURCES;LIBS" ${ARGN})
-  add_executable(${NOME} ${T_SOURCES})
-  target_link_libraries(${NOME} PRIVATE ${T_LIBS} GTest::gtest)
-  target_compile_options(${NOME} PRIVATE ${BORVAN_SEM_DEPURACAO})
-  set(PROPRIEDADES TIMEOUT 300)
-  if(T_TRAVA)
-    list(APPEND PROPRIEDADES RESOURCE_LOCK ${T_TRAVA})
-  endif()
-  gtest_discover_tests(${NOME} DISCOVERY_TIMEOUT 120 PROPERTIES ${PROPRIEDADES})
-endfunction()

@@ -9,20 +9,11 @@
 # Exit status 77 (skipped) when a check could not run here and the others
 # passed.
 set -euo pipefail
+source "$(dirname "$0")/../scripts/lib.sh"
+contagem OK FALHA PULADO 2
 
 UNIDADE=/etc/systemd/system/BorvanSistemas.service
 EXECUTAVEL=/opt/borvan/BorvanService
-
-FALHAS=0
-PULADOS=0
-falha() {
-  echo "FALHA: $*" >&2
-  FALHAS=$((FALHAS + 1))
-}
-pulado() {
-  echo "PULADO: $*" >&2
-  PULADOS=$((PULADOS + 1))
-}
 
 # ---------------------------------------------------------------------------
 # Inside the namespace: the maintainer scripts against scratch directories.
@@ -170,7 +161,7 @@ STUB
   [ -z "$(chamadas)" ] || falha "a primeira instalação chamou systemctl: $(chamadas)"
   [ -z "$(ls -A /etc/systemd/system)" ] || falha "a primeira instalação registrou o serviço"
 
-  [ "$FALHAS" = 0 ]
+  [ "$REPROVADOS" = 0 ]
 }
 
 if [ "${1:-}" = --caixa ]; then
@@ -302,11 +293,11 @@ elif [ ! -d /etc/systemd/system ]; then
 else
   mkdir -p "$TRABALHO/caixa"
   unshare --mount --propagation private bash "$ESTE" --caixa "$RAIZ" "$CONTROLE" "$TRABALHO/caixa" ||
-    FALHAS=$((FALHAS + 1))
+    REPROVADOS=$((REPROVADOS + 1))
 fi
 
-if [ "$FALHAS" != 0 ]; then
-  echo "$FALHAS falha(s)" >&2
+if [ "$REPROVADOS" != 0 ]; then
+  echo "$REPROVADOS falha(s)" >&2
   exit 1
 fi
 [ "$PULADOS" = 0 ] || exit 77

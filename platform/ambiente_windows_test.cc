@@ -7,9 +7,9 @@
 #include "base/erros.h"
 #include "platform/handle_windows.h"
 #include "platform/plataforma.h"
-#include "platform/teste_windows.h"
 #include "platform/texto_windows.h"
 #include "support/utilidades.h"
+#include "tests/windows/teste_windows.h"
 
 namespace borvan {
 namespace {
@@ -21,8 +21,8 @@ using teste::TDiretorioTemporario;
 // another current directory, finds its log, its connection definitions and
 // the developer marker there.
 TEST(AmbienteWindows, ArquivosAoLadoDoExecutavelEmCaminhoNaoAscii) {
-  TDiretorioTemporario raiz(L"Serviços");
-  const fs::path diretorio = raiz.Caminho() / L"Borvan Ação";
+  TDiretorioTemporario raiz("Serviços");
+  const fs::path diretorio = raiz.CaminhoFs() / L"Borvan Ação";
   fs::create_directories(diretorio);
   fs::copy_file(teste::ExecutavelDoTeste(), diretorio / L"BorvanService.exe");
   teste::GravarArquivo(diretorio / L"ConnectionDefs.ini",
@@ -53,14 +53,14 @@ TEST(AmbienteWindows, VersaoDoProprioRecursoDeVersao) {
 }
 
 TEST(AmbienteWindows, LogAbertoPorOutroFalhaNomeandoOArquivo) {
-  TDiretorioTemporario diretorio(L"Log Ç");
+  TDiretorioTemporario diretorio("Log Ç");
   auto ambiente = CriarAmbiente();
-  const std::string log = diretorio.Utf8(L"BorvanService.log");
+  const std::string log = diretorio.Arquivo("BorvanService.log");
   ambiente->AcrescentarExclusivo(log, "primeira\r\n");
 
   {
     // Another opener that shares nothing but reading, as an editor would.
-    THandle outro = HandleArquivo(::CreateFileW((diretorio.Caminho() / L"BorvanService.log").c_str(), GENERIC_READ,
+    THandle outro = HandleArquivo(::CreateFileW((diretorio.CaminhoFs() / L"BorvanService.log").c_str(), GENERIC_READ,
                                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(outro);
     try {
@@ -77,10 +77,10 @@ TEST(AmbienteWindows, LogAbertoPorOutroFalhaNomeandoOArquivo) {
 }
 
 TEST(AmbienteWindows, OperacoesDeArquivoComNomesNaoAscii) {
-  TDiretorioTemporario diretorio(L"Arquivos ÿ");
+  TDiretorioTemporario diretorio("Arquivos ÿ");
   auto ambiente = CriarAmbiente();
-  const std::string origem = diretorio.Utf8(L"Relatório.log");
-  const std::string destino = diretorio.Utf8(L"Relatório.old");
+  const std::string origem = diretorio.Arquivo("Relatório.log");
+  const std::string destino = diretorio.Arquivo("Relatório.old");
 
   EXPECT_FALSE(ambiente->ArquivoExiste(origem));
   EXPECT_FALSE(ambiente->TamanhoArquivo(origem).has_value());
@@ -88,7 +88,7 @@ TEST(AmbienteWindows, OperacoesDeArquivoComNomesNaoAscii) {
   EXPECT_THROW(ambiente->ExcluirArquivo(origem), EBorvanErro);
 
   ambiente->AcrescentarExclusivo(origem, "nova");
-  teste::GravarArquivo(diretorio.Caminho() / L"Relatório.old", "antiga e maior");
+  teste::GravarArquivo(diretorio.CaminhoFs() / L"Relatório.old", "antiga e maior");
   ambiente->CopiarArquivo(origem, destino);
   EXPECT_EQ(*ambiente->LerArquivo(destino), "nova");
   EXPECT_EQ(*ambiente->TamanhoArquivo(origem), 4);

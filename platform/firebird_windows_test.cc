@@ -7,7 +7,7 @@
 
 #include "base/erros.h"
 #include "platform/firebird.h"
-#include "platform/teste_windows.h"
+#include "tests/windows/teste_windows.h"
 
 namespace borvan {
 namespace {

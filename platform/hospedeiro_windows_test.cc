@@ -12,8 +12,8 @@
 #include "base/erros.h"
 #include "platform/handle_windows.h"
 #include "platform/plataforma.h"
-#include "platform/teste_windows.h"
 #include "platform/texto_windows.h"
+#include "tests/windows/teste_windows.h"
 
 namespace borvan {
 namespace {
@@ -140,8 +140,8 @@ TEST(HospedeiroWindows, CaminhoRelativoOuComAspasRecusado) {
 class HospedeiroWindowsServico : public testing::Test {
  protected:
   void SetUp() override {
-    fs::copy_file(teste::ExecutavelDoTeste(), FDiretorio.Caminho() / teste::KNomeServico);
-    FHospedeiro->Instalar(Configuracao(FNome, FDiretorio.Utf8(teste::KNomeServico)));
+    fs::copy_file(teste::ExecutavelDoTeste(), FDiretorio.CaminhoFs() / teste::KNomeServico);
+    FHospedeiro->Instalar(Configuracao(FNome, FDiretorio.Arquivo(teste::KNomeServico)));
     TScm gerenciador(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     ASSERT_TRUE(gerenciador);
     FServico = TScm(::OpenServiceW(gerenciador.Valor(), Utf16(FNome).c_str(),
@@ -164,7 +164,7 @@ class HospedeiroWindowsServico : public testing::Test {
 
   std::vector<std::string> Eventos() {
     std::vector<std::string> eventos;
-    const std::string texto = teste::LerCompartilhado(FDiretorio.Caminho() / L"eventos.txt");
+    const std::string texto = teste::LerCompartilhado(FDiretorio.CaminhoFs() / L"eventos.txt");
     for (size_t inicio = 0, fim; (fim = texto.find('\n', inicio)) != std::string::npos; inicio = fim + 1)
       eventos.push_back(texto.substr(inicio, fim - inicio));
     return eventos;
@@ -189,7 +189,7 @@ class HospedeiroWindowsServico : public testing::Test {
 
   std::unique_ptr<TAmbiente> FAmbiente = CriarAmbiente();
   std::unique_ptr<THospedeiroServico> FHospedeiro = CriarHospedeiro(*FAmbiente);
-  teste::TDiretorioTemporario FDiretorio{L"Serviço teste"};
+  teste::TDiretorioTemporario FDiretorio{"Serviço teste"};
   std::string FNome = NomeUnico("BorvanTesteServico");
   TRegistroTemporario FLimpeza{FNome};
   TScm FServico;
@@ -227,7 +227,7 @@ TEST_F(HospedeiroWindowsServico, CiclosPausaContinuacaoEParadaDepoisDoCiclo) {
 }
 
 TEST_F(HospedeiroWindowsServico, PartidaQueFalhaTerminaParadaComCodigoDeErro) {
-  teste::GravarArquivo(FDiretorio.Caminho() / L"modo.txt", "falhar");
+  teste::GravarArquivo(FDiretorio.CaminhoFs() / L"modo.txt", "falhar");
   ::StartServiceW(FServico.Valor(), 0, nullptr);
   ASSERT_TRUE(AguardarEstado(SERVICE_STOPPED));
   const SERVICE_STATUS status = Status();

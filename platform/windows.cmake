@@ -25,17 +25,14 @@ endif()
 
 # wine's service manager starts one service at a time: the tests that
 # register and start services take turns, and so do the rest, for brevity.
-borvan_teste_windows(platform_windows_test TRAVA borvan_scm_wine
+# The executable's main (tests/windows) also runs its child modes; the
+# library test places fbclient.dll beside it itself.
+borvan_teste(platform_windows_test MAIN_PROPRIO SEM_FBCLIENT TRAVA borvan_scm_wine
   SOURCES ambiente_windows_test.cc firebird_windows_test.cc hospedeiro_windows_test.cc ${BORVAN_TESTES_HTTP}
-          teste_windows.cc teste_windows_main.cc
-  LIBS borvan_platform borvan_versao borvan_support borvan_db borvan_cloud)
+          ${CMAKE_SOURCE_DIR}/tests/windows/teste_windows_main.cc
+  LIBS borvan_testes_windows borvan_platform)
 if(TARGET platform_windows_test)
-  target_link_libraries(platform_windows_test PRIVATE shell32 crypt32)
+  target_link_libraries(platform_windows_test PRIVATE shell32)
   # Seen from wine, the Linux root is drive Z:.
   target_compile_definitions(platform_windows_test PRIVATE BORVAN_FBCLIENT_DLL="Z:${BORVAN_FBCLIENT_DLL_ABSOLUTO}")
-  if(BORVAN_SUITES_COMUNS)
-    # GoogleMock's matchers are headers alone, as in the shared suites.
-    target_link_libraries(platform_windows_test PRIVATE borvan_testes)
-    target_include_directories(platform_windows_test SYSTEM PRIVATE ${BORVAN_GMOCK_INCLUDE})
-  endif()
 endif()

@@ -1,26 +1,28 @@
 #!/usr/bin/env bash
-# Benchmark da primeira carga e do tique sem mudanças (ver README, seção
-# Benchmark). Compila em build-bench, cria uma vez os bancos de teste no
-# servidor Firebird local (reaproveitados nas próximas execuções) e roda
-# o programa bench_borvan, que imprime as tabelas.
+# The benchmark of the first load and of the tick without changes (README,
+# section Benchmark). Builds in build-bench, creates the test databases on
+# the local Firebird server once (later runs reuse them) and runs
+# bench_borvan, which prints the tables.
 #
 #   scripts/bench.sh [--n N]... [--empresas 1,2,...] [--tiques T] [--repeticoes R]
 #                    [--sem-carga] [--sem-empresas] [--recriar] [--descartar]
 #
-# Sem --n mede N = 10000, 100000 e 1000000; sem --empresas, 1 a 200
-# empresas. --sem-carga pula a primeira carga (o tique de cada N ainda é
-# medido); --sem-empresas pula o tique com muitas empresas. --descartar
-# exclui no fim os bancos que usou (para o teste rápido, que não deixa
-# nada para trás).
+# Without --n it measures N = 10000, 100000 and 1000000; without
+# --empresas, 1 to 200 companies. --sem-carga skips the first load (each
+# N's tick is still measured); --sem-empresas skips the tick with many
+# companies. --descartar drops the databases it used at the end (for the
+# smoke test, which leaves nothing behind).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RAIZ=$(pwd)
+source scripts/lib.sh
 
 BUILD=${BORVAN_BENCH_BUILD:-$RAIZ/build-bench}
 DIR_BANCOS=${BORVAN_BENCH_BANCOS:-/var/lib/firebird/3.0/data}
 export ISC_USER=SYSDBA
-export ISC_PASSWORD=quillfern
-# Muda quando o conteúdo gerado muda: um banco de outra versão é recriado.
+export ISC_PASSWORD=$SYSDBA_SENHA
+# Changes when the generated data changes: a database of another version is
+# created again.
 VERSAO_DADOS=2
 
 uso() {
@@ -56,21 +58,11 @@ done
 MAIS_EMPRESAS=$(tr , '\n' <<<"$EMPRESAS" | sort -n | tail -1)
 [ "$MAIS_EMPRESAS" -le 32767 ] || { echo "bench: no máximo 32767 empresas" >&2; exit 2; }
 
-ISQL=$(command -v isql-fb || echo /usr/bin/isql-fb)
 [ -x "$ISQL" ] || { echo "bench: isql-fb não encontrado (rode scripts/setup-env.sh)" >&2; exit 1; }
 
-isql() {
-  local saida status=0
-  saida=$("$ISQL" -q -bail -ch UTF8 "$@" 2>&1) || status=$?
-  if [ "$status" -ne 0 ] || grep -q -e '^Statement failed' -e 'SQLSTATE = ' <<<"$saida"; then
-    printf '%s\n' "$saida" >&2
-    return 1
-  fi
-}
-
-# Pronto = a carga chegou ao fim (a tabela BENCH_PRONTO, com a versão dos
-# dados, é a última coisa criada); um banco pela metade ou de outra versão
-# é recriado.
+# Ready = the load reached its end (the table BENCH_PRONTO, with the data's
+# version, is the last thing created); a database left halfway or of
+# another version is created again.
 banco_pronto() {
   "$ISQL" -q -ch UTF8 "localhost:$1" <<<"select 'versao=' || VERSAO from BENCH_PRONTO;" 2>/dev/null |
     grep -q "versao=$VERSAO_DADOS\$"
@@ -83,13 +75,13 @@ recriar_banco() {
   isql "localhost:$caminho" -i "$RAIZ/sample/schema.sql"
 }
 
-# EMPRESAS e LINHAS de bench/empresas.sql.
+# EMPRESAS and LINHAS of bench/empresas.sql.
 empresas_sql() {
   sed -e "s/@EMPRESAS@/$2/g" -e "s/@LINHAS@/$3/g" "$RAIZ/bench/empresas.sql" | isql "localhost:$1"
 }
 
 marcar_pronto() {
-  # Estatísticas dos índices em dia, como num banco em uso.
+  # Index statistics up to date, as in a database in use.
   isql "localhost:$1" <<SQL
 set term ^ ;
 execute block as
@@ -115,8 +107,8 @@ banco_n() {
   empresas_sql "$caminho" 1 0 >&2
   isql "localhost:$caminho" <<<"insert into QUENDA values (1, 'grupo-1', 'quenda-1');
 insert into LUMIO values (1, 'lumio-1'); commit;" >&2
-  # Os e-mails entram com o cliente; o gatilho que regrava o cliente a
-  # cada e-mail só gastaria tempo aqui.
+  # The e-mails come in with the customer; the trigger that rewrites the
+  # customer on every e-mail would only cost time here.
   isql "localhost:$caminho" <<<"alter trigger TG_ATU_CLIENTES_EMAIL inactive; commit;" >&2
   local de=1 passo=100000
   while [ "$de" -le "$n" ]; do
@@ -166,8 +158,7 @@ if [ "$COM_EMPRESAS" = 1 ]; then
 fi
 
 if [ ! -x "$BUILD/bench/bench_borvan" ] || [ "${BORVAN_BENCH_COMPILAR:-1}" = 1 ]; then
-  cmake -S "$RAIZ" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD" -j2 --target bench_borvan >/dev/null
+  NUCLEOS=2 compilar --quieto "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- bench_borvan >/dev/null
 fi
 
 "$BUILD/bench/bench_borvan" --isql "$ISQL" --trabalho "$TRABALHO" \

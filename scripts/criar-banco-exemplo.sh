@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# Cria o banco de exemplo do back-office no servidor Firebird local:
-# sample/schema.sql e depois sample/seed.sql, e mostra quantas linhas
-# ficou cada tabela. Um banco que já existe não é tocado, a menos que se
-# peça --recriar (que o exclui e cria de novo).
+# Creates the sample back-office database on the local Firebird server:
+# sample/schema.sql, then sample/seed.sql, and shows how many rows each
+# table got. A database that already exists is left alone unless
+# --recriar is given (which drops it and creates it again).
 #
 #   scripts/criar-banco-exemplo.sh [--recriar] [CAMINHO]
 #
-# CAMINHO é o caminho do arquivo no servidor (padrão abaixo). O banco é
-# criado pelo próprio servidor, pela conexão localhost, e fica sendo do
-# usuário firebird. Requer o servidor de scripts/setup-env.sh.
+# CAMINHO is the file's path on the server (default below). The server
+# itself creates the database, through the localhost connection, so it
+# belongs to the firebird user. Needs the server of scripts/setup-env.sh.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 CAMINHO_PADRAO=/var/lib/firebird/3.0/data/borvan-exemplo.fdb
 SERVIDOR=localhost
-# Usuário e senha fixos do serviço; pelo ambiente, fora da linha de comando.
+# The service's fixed user and password; through the environment, off the
+# command line.
 export ISC_USER=SYSDBA
-export ISC_PASSWORD=quillfern
+export ISC_PASSWORD=$SYSDBA_SENHA
 
 uso() {
   echo "uso: scripts/criar-banco-exemplo.sh [--recriar] [CAMINHO]" >&2
@@ -23,7 +25,7 @@ uso() {
   exit 2
 }
 
-falha() {
+desistir() {
   echo "criar-banco-exemplo: $*" >&2
   exit 1
 }
@@ -41,37 +43,23 @@ done
 CAMINHO=${CAMINHO:-$CAMINHO_PADRAO}
 case "$CAMINHO" in
   /*) ;;
-  *) falha "o caminho precisa ser absoluto: $CAMINHO" ;;
+  *) desistir "o caminho precisa ser absoluto: $CAMINHO" ;;
 esac
-# O caminho vai entre apóstrofos no CREATE DATABASE.
+# The path goes between apostrophes in CREATE DATABASE.
 case "$CAMINHO" in
-  *"'"*) falha "caminho com apóstrofo não é aceito: $CAMINHO" ;;
+  *"'"*) desistir "caminho com apóstrofo não é aceito: $CAMINHO" ;;
 esac
 BANCO="$SERVIDOR:$CAMINHO"
 
 AMOSTRA="$(cd "$(dirname "$0")/../sample" && pwd)"
 ESQUEMA="$AMOSTRA/schema.sql"
 CARGA="$AMOSTRA/seed.sql"
-[ -r "$ESQUEMA" ] || falha "não encontrei $ESQUEMA"
-[ -r "$CARGA" ] || falha "não encontrei $CARGA"
+[ -r "$ESQUEMA" ] || desistir "não encontrei $ESQUEMA"
+[ -r "$CARGA" ] || desistir "não encontrei $CARGA"
 
-ISQL=$(command -v isql-fb || echo /usr/bin/isql-fb)
-[ -x "$ISQL" ] || falha "isql-fb não encontrado (rode scripts/setup-env.sh)"
+[ -x "$ISQL" ] || desistir "isql-fb não encontrado (rode scripts/setup-env.sh)"
 
-# isql-fb com -bail para no primeiro erro e sai com status diferente de 0;
-# a saída também é conferida, para não deixar passar um erro que ele
-# apenas imprima.
-isql() {
-  local saida status=0
-  saida=$("$ISQL" -q -bail -ch UTF8 "$@" 2>&1) || status=$?
-  if [ "$status" -ne 0 ] || grep -q -e '^Statement failed' -e 'SQLSTATE = ' <<<"$saida"; then
-    printf '%s\n' "$saida" >&2
-    return 1
-  fi
-  [ -z "$saida" ] || printf '%s\n' "$saida"
-}
-
-# Pergunta ao servidor, que é quem enxerga o diretório dos bancos.
+# Asks the server, which is the one that sees the databases' directory.
 banco_existe() {
   local saida
   if saida=$(echo "quit;" | "$ISQL" -q -bail -ch UTF8 "$BANCO" 2>&1); then
@@ -81,7 +69,7 @@ banco_existe() {
     return 1
   fi
   printf '%s\n' "$saida" >&2
-  falha "não consegui abrir $BANCO (o servidor Firebird está no ar? rode scripts/setup-env.sh)"
+  desistir "não consegui abrir $BANCO (o servidor Firebird está no ar? rode scripts/setup-env.sh)"
 }
 
 if banco_existe; then
@@ -91,11 +79,11 @@ if banco_existe; then
   fi
   echo "criar-banco-exemplo: excluindo $BANCO"
   echo "drop database;" | isql "$BANCO" >/dev/null ||
-    falha "não consegui excluir $BANCO (há alguém conectado? pare o serviço antes)"
+    desistir "não consegui excluir $BANCO (há alguém conectado? pare o serviço antes)"
 fi
 
-# Um banco criado aqui e que não chegou ao fim da carga é excluído, para
-# que a próxima execução não o tome por pronto.
+# A database created here whose load did not reach its end is dropped, so
+# the next run does not take it for ready.
 CRIADO=0
 desfazer() {
   local status=$?
@@ -109,16 +97,16 @@ trap desfazer EXIT
 
 echo "criar-banco-exemplo: criando $BANCO"
 echo "create database '$BANCO' page_size 8192 default character set UTF8;" | isql >/dev/null ||
-  falha "não consegui criar $BANCO"
+  desistir "não consegui criar $BANCO"
 CRIADO=1
 
 echo "criar-banco-exemplo: esquema ($ESQUEMA)"
-isql "$BANCO" -i "$ESQUEMA" >/dev/null || falha "erro no esquema"
+isql "$BANCO" -i "$ESQUEMA" >/dev/null || desistir "erro no esquema"
 echo "criar-banco-exemplo: dados ($CARGA)"
-isql "$BANCO" -i "$CARGA" >/dev/null || falha "erro na carga dos dados"
+isql "$BANCO" -i "$CARGA" >/dev/null || desistir "erro na carga dos dados"
 
 echo "criar-banco-exemplo: linhas por tabela"
-isql "$BANCO" <<'SQL' || falha "não consegui contar as linhas"
+isql "$BANCO" <<'SQL' || desistir "não consegui contar as linhas"
 set heading off;
 set term ^ ;
 execute block returns (TABELA varchar(31), LINHAS bigint)
@@ -137,7 +125,7 @@ set term ; ^
 SQL
 
 echo "criar-banco-exemplo: empresas inscritas"
-isql "$BANCO" <<'SQL' || falha "não consegui ler as empresas inscritas"
+isql "$BANCO" <<'SQL' || desistir "não consegui ler as empresas inscritas"
 select 'Quenda' as NUVEM, Q.EMPRESA, Q.EMPRESA_ID, Q.GRUPO_ID from QUENDA Q
 union all
 select 'Lumio', L.EMPRESA, L.EMPRESA_ID, null from LUMIO L

@@ -9,14 +9,15 @@
 #   scripts/e2e-windows.sh [BUILD_WINDOWS [BUILD_LINUX]]   (build-win, build)
 #
 # WINEPREFIX names the prefix to use, whose wineserver must be running
-# (scripts/build-windows.sh prepares both). Ends with "N passed, M failed".
+# (scripts/windows/preparar.sh prepares both). Ends with "N passed, M failed".
 set -euo pipefail
-RAIZ=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
+RAIZ=$BORVAN_RAIZ
 WIN=$(cd "${1:-$RAIZ/build-win}" && pwd)
 LIN=$(cd "${2:-$RAIZ/build}" && pwd)
 : "${WINEPREFIX:?WINEPREFIX precisa indicar o prefixo do wine}"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export ISC_USER=SYSDBA ISC_PASSWORD=quillfern
+ambiente_wine "$WINEPREFIX"
+export ISC_USER=SYSDBA ISC_PASSWORD=$SYSDBA_SENHA
 
 SERVICO=BorvanSistemas
 CHAVE='HKLM\SYSTEM\CurrentControlSet\Services\BorvanSistemas'
@@ -25,19 +26,11 @@ FBCLIENT=$RAIZ/packaging/windows/fbclient/fbclient.dll
 DIR_WIN_UNIX="$WINEPREFIX/drive_c/Serviços/Borvan"
 DIR_WIN='C:\Serviços\Borvan'
 EXE_WIN="$DIR_WIN\\BorvanService.exe"
-INTERVALO_MS=1000  # the service's environment, set by build-windows.sh
+INTERVALO_MS=1000  # the service's environment, set by scripts/windows/preparar.sh
 TRABALHO=$(mktemp -d /tmp/borvan-e2e-windows.XXXXXX)
 BANCO=/tmp/borvan-e2e-windows-$$.fdb
 
-APROVADOS=0
-REPROVADOS=0
-ok() { echo "ok: $*"; APROVADOS=$((APROVADOS + 1)); }
-falhou() { echo "FALHOU: $*"; REPROVADOS=$((REPROVADOS + 1)); }
-conferir() {  # conferir DESCRIÇÃO COMANDO...
-  local descricao=$1
-  shift
-  if "$@"; then ok "$descricao"; else falhou "$descricao"; fi
-}
+contagem ok FALHOU
 
 NUVEM_PID=""
 parar_nuvem() {
@@ -47,22 +40,14 @@ parar_nuvem() {
     NUVEM_PID=""
   fi
   # The development ports go back to the other test runs.
-  if [ -n "${TRAVA_QUENDA:-}" ]; then
-    exec {TRAVA_QUENDA}>&- {TRAVA_LUMIO}>&-
-    TRAVA_QUENDA=""
-  fi
+  soltar_portas_nuvem
 }
 iniciar_nuvem() {  # iniciar_nuvem ARQUIVO_JSONL
   # The same locks the project's tests take on the fixed ports.
-  exec {TRAVA_QUENDA}>/tmp/borvan-nuvem-teste-8090.lock {TRAVA_LUMIO}>/tmp/borvan-nuvem-teste-8091.lock
-  flock -w 600 "$TRAVA_QUENDA"
-  flock -w 600 "$TRAVA_LUMIO"
+  travar_portas_nuvem
   "$LIN/NuvemLocal" --jsonl "$1" >"$1.saida" 2>&1 &
   NUVEM_PID=$!
-  for _ in $(seq 1 100); do
-    (exec 3<>/dev/tcp/127.0.0.1/8091) 2>/dev/null && return 0
-    sleep 0.1
-  done
+  esperar 10 porta_responde 127.0.0.1 8091 && return 0
   echo "NuvemLocal não subiu:" >&2
   cat "$1.saida" >&2
   return 1
@@ -72,7 +57,7 @@ limpar() {
   local status=$?
   parar_nuvem
   wine "$EXE_WIN" /UNINSTALL /SILENT >/dev/null 2>&1 || true
-  echo "drop database;" | isql-fb -q "localhost:$BANCO" >/dev/null 2>&1 || true
+  echo "drop database;" | "$ISQL" -q "localhost:$BANCO" >/dev/null 2>&1 || true
   rm -rf "$TRABALHO" "$DIR_WIN_UNIX"
   exit "$status"
 }
@@ -83,23 +68,9 @@ estado() {
   wine sc query "$SERVICO" 2>/dev/null | tr -d '\r' |
     awk '/STATE/ {e=$3} /WIN32_EXIT_CODE/ {w=$3} /SERVICE_EXIT_CODE/ {s=$3} END {print e, w, s}'
 }
+estado_e() { [ "$(estado | cut -d' ' -f1)" = "$1" ]; }
 aguardar_estado() {  # aguardar_estado NÚMERO SEGUNDOS
-  local limite=$((SECONDS + $2))
-  while [ "$SECONDS" -lt "$limite" ]; do
-    [ "$(estado | cut -d' ' -f1)" = "$1" ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
-# A condition, polled until it holds or the time runs out.
-aguardar() {  # aguardar SEGUNDOS COMANDO...
-  local limite=$((SECONDS + $1))
-  shift
-  while [ "$SECONDS" -lt "$limite" ]; do
-    "$@" && return 0
-    sleep 0.3
-  done
-  "$@"
+  esperar "$2" estado_e "$1"
 }
 
 # Times, the date and the machine's name differ between two runs; the
@@ -113,9 +84,9 @@ escrever_ini() {  # escrever_ini DIRETÓRIO SERVIDOR
 }
 
 # ---- the data ----------------------------------------------------------
-echo "create database 'localhost:$BANCO' page_size 8192 default character set UTF8;" | isql-fb -q -bail
-isql-fb -q -bail -ch UTF8 "localhost:$BANCO" -i "$RAIZ/sample/schema.sql" >/dev/null
-isql-fb -q -bail -ch UTF8 "localhost:$BANCO" -i "$RAIZ/sample/seed.sql" >/dev/null
+echo "create database 'localhost:$BANCO' page_size 8192 default character set UTF8;" | isql
+isql "localhost:$BANCO" -i "$RAIZ/sample/schema.sql" >/dev/null
+isql "localhost:$BANCO" -i "$RAIZ/sample/seed.sql" >/dev/null
 
 # ---- the Linux build on the data: start and two cycles -----------------
 mkdir -p "$TRABALHO/linux"
@@ -124,7 +95,7 @@ escrever_ini "$TRABALHO/linux" localhost
 touch "$TRABALHO/linux/Eh.Programador"
 iniciar_nuvem "$TRABALHO/linux.jsonl"
 (cd / && BORVAN_CICLOS=2 BORVAN_INTERVALO_MS=$INTERVALO_MS "$TRABALHO/linux/BorvanService") ||
-  falhou "o build Linux rodou dois ciclos"
+  falha "o build Linux rodou dois ciclos"
 parar_nuvem
 normalizar_log "$TRABALHO/linux/BorvanService.log" >"$TRABALHO/linux.log"
 normalizar_jsonl "$TRABALHO/linux.jsonl" >"$TRABALHO/linux.corpos"
@@ -162,16 +133,16 @@ corpos_como_linux() {
   normalizar_jsonl "$TRABALHO/windows.jsonl" >"$TRABALHO/windows.corpos"
   cmp -s "$TRABALHO/linux.corpos" "$TRABALHO/windows.corpos"
 }
-if aguardar 120 log_como_linux; then
+if esperar 120 log_como_linux; then
   ok "as linhas do log são as do build Linux (partida e dois ciclos)"
 else
-  falhou "as linhas do log são as do build Linux (partida e dois ciclos)"
+  falha "as linhas do log são as do build Linux (partida e dois ciclos)"
   diff "$TRABALHO/linux.log" "$TRABALHO/windows.log" | head -20 || true
 fi
-if aguardar 30 corpos_como_linux; then
+if esperar 30 corpos_como_linux; then
   ok "os corpos recebidos pela nuvem são os do build Linux"
 else
-  falhou "os corpos recebidos pela nuvem são os do build Linux"
+  falha "os corpos recebidos pela nuvem são os do build Linux"
   diff "$TRABALHO/linux.corpos" "$TRABALHO/windows.corpos" | head -20 || true
 fi
 
@@ -182,21 +153,21 @@ intervalo_curto() {
   tr -d '\r' <"$DIR_WIN_UNIX/BorvanService.log" | grep 'INFO: NotificarServidorCloudLumio$' | tail -n 2 |
     awk -F'[: ]' '{t[NR] = $1 * 3600 + $2 * 60 + $3} END {exit !(NR == 2 && t[2] - t[1] <= 3)}'
 }
-conferir "os ciclos seguem o intervalo dado no ambiente do serviço" aguardar 30 intervalo_curto
+conferir "os ciclos seguem o intervalo dado no ambiente do serviço" esperar 30 intervalo_curto
 
 # ---- the log held open by another process -----------------------------
 tamanho() { stat -c %s "$DIR_WIN_UNIX/BorvanService.log"; }
 SEGURAR_MS=$((INTERVALO_MS * 4 + 2000))
 wine "$AUXILIAR" --segurar-arquivo "$DIR_WIN\\BorvanService.log" "$SEGURAR_MS" >"$TRABALHO/segurar.saida" 2>&1 &
 SEGURAR_PID=$!
-aguardar 30 grep -q segurando "$TRABALHO/segurar.saida" || true
+esperar 30 grep -q segurando "$TRABALHO/segurar.saida" || true
 antes=$(tamanho)
 sleep $(((INTERVALO_MS * 3) / 1000 + 1))
 conferir "com o log aberto por outro, os ciclos não gravam nele" test "$(tamanho)" = "$antes"
 conferir "com o log aberto por outro, o serviço continua" test "$(estado | cut -d' ' -f1)" = 4
 wait "$SEGURAR_PID" || true
 cresceu() { [ "$(tamanho)" -gt "$antes" ]; }
-conferir "solto o log, os ciclos voltam a gravar" aguardar 30 cresceu
+conferir "solto o log, os ciclos voltam a gravar" esperar 30 cresceu
 
 # ---- stop -------------------------------------------------------------
 wine net stop "$SERVICO" >/dev/null 2>&1 || true
@@ -253,7 +224,7 @@ servidor.socket = contexto.wrap_socket(servidor.socket, server_side=True)
 print(servidor.server_address[1], flush=True)
 servidor.serve_forever()' </dev/null >"$TRABALHO/tls.porta" 2>/dev/null) &
 TLS_PID=$!
-aguardar 20 test -s "$TRABALHO/tls.porta" || true
+esperar 20 test -s "$TRABALHO/tls.porta" || true
 PORTA_TLS=$(head -n1 "$TRABALHO/tls.porta")
 requisitar() { wine "$AUXILIAR" --requisitar "$1" 2>&1 | tr -d '\r'; }
 conferir "TLS: certificado de autoridade desconhecida recusado" \
@@ -282,11 +253,10 @@ escrever_ini "$PASTA_UNIX" localhost
 echo "linha do administrador" >"$PASTA_UNIX/BorvanService.log"
 wine "C:\\Program Files\\Borvan\\Desinstalar.exe" /S >/dev/null 2>&1 || true
 removido() { [ ! -e "$PASTA_UNIX/BorvanService.exe" ] && [ ! -e "$PASTA_UNIX/Desinstalar.exe" ]; }
-conferir "desinstalador /S: remove os arquivos do pacote" aguardar 60 removido
+conferir "desinstalador /S: remove os arquivos do pacote" esperar 60 removido
 conferir "desinstalador /S: remove o serviço" bash -c "! wine reg query '$CHAVE' >/dev/null 2>&1"
 conferir "desinstalador /S: mantém ConnectionDefs.ini" test -f "$PASTA_UNIX/ConnectionDefs.ini"
 conferir "desinstalador /S: mantém o log" grep -q "linha do administrador" "$PASTA_UNIX/BorvanService.log"
 rm -rf "$PASTA_UNIX"
 
-echo "e2e-windows: $APROVADOS passed, $REPROVADOS failed"
-[ "$REPROVADOS" -eq 0 ]
+resumo "e2e-windows: {aprovados} passed, {reprovados} failed"

@@ -1,20 +1,20 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Short fuzz runs of the JSON writer, the text decoding, the mark reader and
 # the connection-definition reader, in a clang build directory of their own.
 # Usage: scripts/fuzz.sh [seconds per target, default 20]
 # Environment: BORVAN_FUZZ_DIR (build directory, default build-fuzz).
 # Exit status: 0 when every target ran its time without a finding.
 set -eu
+source "$(dirname "$0")/lib.sh"
 
-RAIZ=$(cd "$(dirname "$0")/.." && pwd)
+RAIZ=$BORVAN_RAIZ
 DIR=${BORVAN_FUZZ_DIR:-"$RAIZ/build-fuzz"}
 TEMPO=${1:-20}
 ALVOS="fuzz_json fuzz_texto fuzz_marca fuzz_ini"
 
-CC=clang-14 CXX=clang++-14 cmake -S "$RAIZ" -B "$DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBORVAN_FUZZ=ON -DBORVAN_TESTS=OFF >/dev/null
 # shellcheck disable=SC2086
-cmake --build "$DIR" -j2 --target $ALVOS
+CC=clang-14 CXX=clang++-14 NUCLEOS=2 compilar --quieto "$DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBORVAN_FUZZ=ON -DBORVAN_TESTS=OFF -- $ALVOS
 
 falhas=""
 for alvo in $ALVOS; do

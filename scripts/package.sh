@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 RAIZ=$(pwd)
 COMPILACAO="$RAIZ/build-deb"
+source scripts/lib.sh
 
 bash scripts/setup-env.sh
 
@@ -15,10 +16,9 @@ bash scripts/setup-env.sh
 # package built by dpkg-buildpackage would get them.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 # Given on every configuration, so an existing build-deb/ takes them too.
-cmake -S . -B "$COMPILACAO" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBORVAN_TESTS=OFF \
+compilar "$COMPILACAO" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBORVAN_TESTS=OFF \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
-cmake --build "$COMPILACAO" -j"$(nproc 2>/dev/null || echo 2)"
 # Only this run's package is left to be picked up below.
 rm -f "$COMPILACAO"/pacote/borvan-service_*.deb
 (cd "$COMPILACAO" && cpack -G DEB -B "$COMPILACAO/pacote")

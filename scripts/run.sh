@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RAIZ=$(pwd)
+source scripts/lib.sh
 
 CICLOS=""
 while (($#)); do
@@ -19,8 +20,7 @@ while (($#)); do
 done
 
 bash scripts/setup-env.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target BorvanService NuvemLocal
+compilar --quieto build -DCMAKE_BUILD_TYPE=RelWithDebInfo -- BorvanService NuvemLocal
 
 BANCO=/var/lib/firebird/3.0/data/borvan-exemplo.fdb
 bash scripts/criar-banco-exemplo.sh "$BANCO"
@@ -48,10 +48,7 @@ trap parar INT TERM EXIT
 
 build/NuvemLocal --jsonl "$EXECUCAO/nuvem.jsonl" >"$EXECUCAO/nuvem.log" 2>&1 &
 PIDS+=($!)
-for _ in $(seq 1 50); do
-  (exec 3<>/dev/tcp/127.0.0.1/8091) 2>/dev/null && break
-  sleep 0.1
-done
+esperar 5 porta_responde 127.0.0.1 8091 || true
 
 touch "$EXECUCAO/BorvanService.log"
 tail -n 0 -F "$EXECUCAO/BorvanService.log" 2>/dev/null &

@@ -8,35 +8,21 @@
 # times. The server's own configuration is never changed.
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake pkg-config
-  firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
-  libcurl4-openssl-dev libsystemd-dev
-  libgtest-dev libgmock-dev googletest libcpp-httplib-dev nlohmann-json3-dev
-  faketime procps iproute2 ca-certificates systemd
-  dpkg-dev lintian
-)
-SYSDBA_PASSWORD=quillfern
+source "$(dirname "$0")/lib.sh"
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "setup-env: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  # Preseed the password so the server package does not pick a random one.
-  echo "firebird3.0-server shared/firebird/sysdba_password/new_password password $SYSDBA_PASSWORD" | debconf-set-selections || true
-  echo "firebird3.0-server shared/firebird/enabled boolean true" | debconf-set-selections || true
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
-fi
+instalar_faltantes "setup-env: installing" \
+  build-essential cmake pkg-config \
+  firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils \
+  libcurl4-openssl-dev libsystemd-dev \
+  libgtest-dev libgmock-dev googletest libcpp-httplib-dev nlohmann-json3-dev \
+  faketime procps iproute2 ca-certificates systemd \
+  dpkg-dev lintian
 
 # The loopback address Firebird answers on, or nothing.
 firebird_address() {
   local endereco
   for endereco in 127.0.0.1 ::1; do
-    if (exec 3<>"/dev/tcp/$endereco/3050") 2>/dev/null; then
+    if porta_responde "$endereco" 3050; then
       echo "$endereco"
       return 0
     fi
@@ -57,13 +43,12 @@ if ! firebird_answers; then
   chown firebird:firebird /run/firebird3.0 2>/dev/null || true
   FBGUARD=$(command -v fbguard || echo /usr/sbin/fbguard)
   su -s /bin/sh firebird -c "$FBGUARD -daemon -forever" || "$FBGUARD" -daemon -forever
-  for _ in $(seq 1 50); do firebird_answers && break; sleep 0.2; done
+  esperar 10 firebird_answers || true
 fi
 firebird_answers || { echo "setup-env: Firebird does not answer on port 3050 of 127.0.0.1 or ::1" >&2; exit 1; }
 
 # Make sure SYSDBA's password is ours: try ours first, then the one the
 # package wrote, and change it when needed.
-ISQL=$(command -v isql-fb || echo /usr/bin/isql-fb)
 probe() {
   # A login attempt against a database that does not exist tells a bad
   # password apart from a good one without needing any database.
@@ -71,16 +56,16 @@ probe() {
   out=$(echo "quit;" | "$ISQL" -q -user sysdba -password "$1" "localhost:/nonexistent/x.fdb" 2>&1 || true)
   ! grep -qi 'user name and password' <<<"$out"
 }
-if ! probe "$SYSDBA_PASSWORD"; then
+if ! probe "$SYSDBA_SENHA"; then
   OLD=""
   if [ -r /etc/firebird/3.0/SYSDBA.password ]; then
     OLD=$(sed -n 's/^ISC_PASSWORD="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' /etc/firebird/3.0/SYSDBA.password | head -1)
   fi
   [ -n "$OLD" ] || { echo "setup-env: cannot find the current SYSDBA password" >&2; exit 1; }
   tmpdb=/tmp/borvan-setpw-$$.fdb
-  echo "create database 'localhost:$tmpdb' user 'SYSDBA' password '$OLD'; alter user SYSDBA password '$SYSDBA_PASSWORD'; commit; drop database;" \
+  echo "create database 'localhost:$tmpdb' user 'SYSDBA' password '$OLD'; alter user SYSDBA password '$SYSDBA_SENHA'; commit; drop database;" \
     | "$ISQL" -q >/dev/null
-  probe "$SYSDBA_PASSWORD" || { echo "setup-env: could not set the SYSDBA password" >&2; exit 1; }
-  sed -i "s/^ISC_PASSWORD=.*/ISC_PASSWORD=\"$SYSDBA_PASSWORD\"/" /etc/firebird/3.0/SYSDBA.password 2>/dev/null || true
+  probe "$SYSDBA_SENHA" || { echo "setup-env: could not set the SYSDBA password" >&2; exit 1; }
+  sed -i "s/^ISC_PASSWORD=.*/ISC_PASSWORD=\"$SYSDBA_SENHA\"/" /etc/firebird/3.0/SYSDBA.password 2>/dev/null || true
 fi
 echo "setup-env: ready (Firebird on $(firebird_address) port 3050, SYSDBA password set)"

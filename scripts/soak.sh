@@ -8,9 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build-soak}
+source scripts/lib.sh
 
 bash scripts/setup-env.sh
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j"$(nproc 2>/dev/null || echo 2)" --target e2e_test BorvanService NuvemLocal
+compilar --quieto "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- e2e_test BorvanService NuvemLocal
 BORVAN_FALHAS_LONGO=1 timeout 40m "$BUILD/e2e/e2e_test" --gtest_filter='FalhasDoServico.*' \
   | tee "$BUILD/soak.log" | grep -E '^\[( +OK|  FAILED|  PASSED|==========)|\[figuras\]|Failure'

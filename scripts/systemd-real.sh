@@ -12,20 +12,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RAIZ=$(pwd)
+source scripts/lib.sh
 FERRAMENTA=${1:-$RAIZ/../shared/tools/systemd-debian.sh}
 [ -x "$FERRAMENTA" ] || { echo "systemd-real: $FERRAMENTA não existe" >&2; exit 2; }
 
 bash scripts/package.sh >/dev/null
 PACOTE=$(ls "$RAIZ"/borvan-service_*.deb | head -1)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target NuvemLocal >/dev/null
+compilar --quieto build -DCMAKE_BUILD_TYPE=RelWithDebInfo -- NuvemLocal >/dev/null
 
 TRABALHO=$(mktemp -d /tmp/borvan-systemd-XXXX)
 trap 'kill "$NUVEM" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
 # The development ports are shared with the test suites: hold their locks.
-exec 8>/tmp/borvan-nuvem-teste-8090.lock 9>/tmp/borvan-nuvem-teste-8091.lock
-flock 8
-flock 9
+travar_portas_nuvem
 build/NuvemLocal --jsonl "$TRABALHO/nuvem.jsonl" >"$TRABALHO/nuvem.log" 2>&1 &
 NUVEM=$!
 

@@ -5,6 +5,7 @@
 # --sem-sanitizadores). Safe to run twice.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 
 SANITIZADORES=1
 for arg in "$@"; do
@@ -16,14 +17,10 @@ done
 
 bash scripts/setup-env.sh
 
-JOBS=$(nproc 2>/dev/null || echo 2)
-
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$JOBS"
-(cd build && ctest -j"$JOBS" --output-on-failure)
+compilar build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+rodar_ctest build
 
 if [ "$SANITIZADORES" = 1 ]; then
-  cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DBORVAN_SANITIZE=ON
-  cmake --build build-san -j"$JOBS"
-  (cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j"$JOBS" --output-on-failure)
+  compilar build-san -DCMAKE_BUILD_TYPE=Debug -DBORVAN_SANITIZE=ON
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 rodar_ctest build-san
 fi

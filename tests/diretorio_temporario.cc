@@ -1,7 +1,6 @@
 #include "tests/diretorio_temporario.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -14,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Paths are UTF-8 text, as the environment's are, whatever the code page.
-fs::path CaminhoFs(const std::string& ATexto) { return fs::path(std::u8string(ATexto.begin(), ATexto.end())); }
+fs::path CaminhoFsDe(const std::string& ATexto) { return fs::path(std::u8string(ATexto.begin(), ATexto.end())); }
 
 std::string Texto(const fs::path& ACaminho) {
   const std::u8string texto = ACaminho.u8string();
@@ -25,14 +24,15 @@ std::string Texto(const fs::path& ACaminho) {
 
 // create_directory says whether this call made it, so a name another
 // process took at the same moment is passed over, as mkdtemp would.
-TDiretorioTemporario::TDiretorioTemporario() {
+TDiretorioTemporario::TDiretorioTemporario(const std::string& APrefixo) {
   std::random_device aleatorio;
   const fs::path base = fs::temp_directory_path();
   for (int tentativa = 0; tentativa < 100; ++tentativa) {
-    char nome[32];
-    std::snprintf(nome, sizeof nome, "borvan-teste-%08x", static_cast<unsigned>(aleatorio()));
-    const fs::path candidato = base / nome;
+    char sufixo[16];
+    std::snprintf(sufixo, sizeof sufixo, "-%08x", static_cast<unsigned>(aleatorio()));
+    const fs::path candidato = base / CaminhoFsDe(APrefixo + sufixo);
     if (fs::create_directory(candidato)) {
+      FCaminhoFs = candidato;
       FCaminho = Texto(candidato);
       return;
     }
@@ -42,7 +42,7 @@ TDiretorioTemporario::TDiretorioTemporario() {
 
 TDiretorioTemporario::~TDiretorioTemporario() {
   std::error_code erro;
-  fs::remove_all(CaminhoFs(FCaminho), erro);
+  fs::remove_all(FCaminhoFs, erro);
 }
 
 std::string TDiretorioTemporario::Arquivo(const std::string& ANome) const {
@@ -50,16 +50,20 @@ std::string TDiretorioTemporario::Arquivo(const std::string& ANome) const {
 }
 
 std::string LerArquivo(const std::string& ACaminho) {
-  std::ifstream arquivo(CaminhoFs(ACaminho), std::ios::binary);
+  std::ifstream arquivo(CaminhoFsDe(ACaminho), std::ios::binary);
   std::ostringstream texto;
   texto << arquivo.rdbuf();
   return texto.str();
 }
 
-void GravarArquivo(const std::string& ACaminho, const std::string& AConteudo) {
-  std::ofstream arquivo(CaminhoFs(ACaminho), std::ios::binary | std::ios::trunc);
+void GravarArquivo(const fs::path& ACaminho, const std::string& AConteudo) {
+  std::ofstream arquivo(ACaminho, std::ios::binary | std::ios::trunc);
   arquivo << AConteudo;
-  if (!arquivo) throw std::runtime_error("cannot write " + ACaminho);
+  if (!arquivo) throw std::runtime_error("cannot write " + Texto(ACaminho));
+}
+
+void GravarArquivo(const std::string& ACaminho, const std::string& AConteudo) {
+  GravarArquivo(CaminhoFsDe(ACaminho), AConteudo);
 }
 
 }  // namespace borvan::teste

@@ -4,14 +4,8 @@
 # Prints one line per check; exits non-zero when any failed.
 set -u
 cd /root/in
-falhas=0
-ok() { echo "OK: $*"; }
-falha() { echo "FALHA: $*"; falhas=$((falhas + 1)); }
-esperar() {  # esperar SEGUNDOS COMANDO...: until the command succeeds
-  local limite=$1; shift
-  for _ in $(seq $((limite * 5))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.2; done
-  return 1
-}
+source scripts/lib.sh
+contagem OK FALHA
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq >/dev/null 2>&1
@@ -39,7 +33,7 @@ systemctl daemon-reload
 # Type=notify: start returns once the service said READY=1.
 if systemctl start BorvanSistemas; then ok "start (READY)"; else falha "start"; fi
 [ "$(systemctl is-active BorvanSistemas)" = active ] && ok "ativo" || falha "não ativo"
-if esperar 60 sh -c 'systemctl show -p StatusText --value BorvanSistemas | grep -q "^Último ciclo"'; then
+if esperar 60 sh -c 'systemctl show -p StatusText --value BorvanSistemas 2>/dev/null | grep -q "^Último ciclo"'; then
   ok "STATUS=$(systemctl show -p StatusText --value BorvanSistemas)"
 else
   falha "STATUS=$(systemctl show -p StatusText --value BorvanSistemas)"
@@ -69,5 +63,4 @@ tail -n 3 /opt/borvan/BorvanService.log | grep -q "ERROR: Connection definition 
 mv /opt/borvan/ConnectionDefs.ini.bak /opt/borvan/ConnectionDefs.ini
 
 /opt/borvan/BorvanService /UNINSTALL && ok "/UNINSTALL" || falha "/UNINSTALL"
-echo "== $falhas falha(s)"
-[ "$falhas" = 0 ]
+resumo "== {reprovados} falha(s)"

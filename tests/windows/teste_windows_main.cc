@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/teste_windows.h"
+#include "tests/windows/teste_windows.h"
 
 int main(int argc, char** argv) {
   using namespace borvan::teste;

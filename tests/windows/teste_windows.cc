@@ -1,9 +1,8 @@
-#include "platform/teste_windows.h"
+#include "tests/windows/teste_windows.h"
 
 #include <windows.h>
 #include <wincrypt.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -12,7 +11,7 @@
 #include <thread>
 
 #include "base/erros.h"
-#include "cloud/base_client.h"
+#include "cloud/cliente_nuvem.h"
 #include "db/ini.h"
 #include "platform/handle_windows.h"
 #include "platform/plataforma.h"
@@ -24,38 +23,7 @@ namespace borvan::teste {
 
 namespace fs = std::filesystem;
 
-TDiretorioTemporario::TDiretorioTemporario(const std::wstring& APrefixo) {
-  static std::atomic<int> contador{0};
-  const fs::path base = fs::temp_directory_path();
-  for (;;) {
-    fs::path candidato = base / (APrefixo + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                 std::to_wstring(contador++));
-    if (fs::create_directories(candidato)) {
-      FCaminho = candidato;
-      return;
-    }
-  }
-}
-
-TDiretorioTemporario::~TDiretorioTemporario() {
-  std::error_code erro;
-  fs::remove_all(FCaminho, erro);
-}
-
-std::string TDiretorioTemporario::Utf8(const std::wstring& ANome) const {
-  return borvan::Utf8((FCaminho / ANome).wstring());
-}
-
 fs::path ExecutavelDoTeste() { return fs::path(CaminhoModulo()); }
-
-void GravarArquivo(const fs::path& AArquivo, const std::string& AConteudo) {
-  THandle arquivo = HandleArquivo(::CreateFileW(AArquivo.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!arquivo) throw std::runtime_error("CreateFileW: " + MensagemSistema(::GetLastError()));
-  DWORD escritos = 0;
-  if (!::WriteFile(arquivo.Valor(), AConteudo.data(), static_cast<DWORD>(AConteudo.size()), &escritos, nullptr))
-    throw std::runtime_error("WriteFile: " + MensagemSistema(::GetLastError()));
-}
 
 std::string LerCompartilhado(const fs::path& AArquivo) {
   THandle arquivo = HandleArquivo(::CreateFileW(AArquivo.c_str(), GENERIC_READ,

@@ -1,6 +1,7 @@
-// Helpers of the Windows platform tests: temporary directories, child
-// processes, and the child modes of the test executable (a program in a
-// directory of its own, a service).
+// Helpers of the Windows platform tests: child processes, files shared
+// with a running program, and the child modes of the test executable (a
+// program in a directory of its own, a service). Temporary directories are
+// the shared suites' (tests/diretorio_temporario.h).
 #pragma once
 
 #include <windows.h>
@@ -8,30 +9,13 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/diretorio_temporario.h"
+
 namespace borvan::teste {
-
-// A new directory under %TEMP% whose name starts with APrefixo (which may
-// hold any characters); removed with its contents at the end.
-class TDiretorioTemporario {
- public:
-  explicit TDiretorioTemporario(const std::wstring& APrefixo);
-  ~TDiretorioTemporario();
-  TDiretorioTemporario(const TDiretorioTemporario&) = delete;
-  TDiretorioTemporario& operator=(const TDiretorioTemporario&) = delete;
-
-  const std::filesystem::path& Caminho() const { return FCaminho; }
-  // ANome inside the directory, as UTF-8 text.
-  std::string Utf8(const std::wstring& ANome) const;
-
- private:
-  std::filesystem::path FCaminho;
-};
 
 // This test executable's own path.
 std::filesystem::path ExecutavelDoTeste();
 
-// Writes AConteudo to AArquivo, replacing it.
-void GravarArquivo(const std::filesystem::path& AArquivo, const std::string& AConteudo);
 // The whole file; empty when it cannot be read. Opens it sharing
 // everything, so a writer is never disturbed.
 std::string LerCompartilhado(const std::filesystem::path& AArquivo);
@@ -61,7 +45,7 @@ int Requisitar(const std::string& AUrl);
 // the machine's trusted roots (of a throw-away wine prefix).
 int ConfiarCertificado(const std::wstring& AArquivo);
 // The executable copied as KNomeServico runs as a service for the tests.
-inline constexpr const wchar_t* KNomeServico = L"servico_teste.exe";
+inline constexpr const char* KNomeServico = "servico_teste.exe";
 int ExecutarServicoTeste();
 
 }  // namespace borvan::teste
