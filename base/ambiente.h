@@ -16,6 +16,9 @@
 
 namespace borvan {
 
+// The kind of an entry in the system event log.
+enum class TTipoEvento { Erro, Aviso, Informacao };
+
 // Paths are UTF-8 text; each platform converts them for its system calls.
 class TAmbiente {
  public:
@@ -46,9 +49,10 @@ class TAmbiente {
   // Local date and time of the process.
   virtual TDataHora Agora() = 0;
 
-  // One error entry in the system event log under the source AOrigem.
-  // Never throws: there is nowhere left to report a failure to.
-  virtual void RegistrarEventoSistema(const std::string& AOrigem, const std::string& AMensagem) = 0;
+  // One entry of kind ATipo in the system event log under the source
+  // AOrigem. Never throws: there is nowhere left to report a failure to.
+  virtual void RegistrarEventoSistema(const std::string& AOrigem, const std::string& AMensagem,
+                                      TTipoEvento ATipo) = 0;
 
   // Lower-casing of UTF-8 text by the platform's linguistic rules, letters
   // beyond ASCII included, whatever the process locale.
@@ -91,8 +95,9 @@ class TAmbienteWrapper : public TAmbiente {
   std::string NomeComputador() override { return FAlvo.NomeComputador(); }
   std::string IPLocal() override { return FAlvo.IPLocal(); }
   TDataHora Agora() override { return FAlvo.Agora(); }
-  void RegistrarEventoSistema(const std::string& AOrigem, const std::string& AMensagem) override {
-    FAlvo.RegistrarEventoSistema(AOrigem, AMensagem);
+  void RegistrarEventoSistema(const std::string& AOrigem, const std::string& AMensagem,
+                              TTipoEvento ATipo) override {
+    FAlvo.RegistrarEventoSistema(AOrigem, AMensagem, ATipo);
   }
   std::string Minusculas(const std::string& ATexto) override { return FAlvo.Minusculas(ATexto); }
   void AcrescentarExclusivo(const std::string& ACaminho, std::string_view ADados) override {

@@ -101,12 +101,16 @@ class TAmbienteLinux : public TAmbiente {
                      partes.tm_min,         partes.tm_sec,     static_cast<int>(ms % 1000)};
   }
 
-  void RegistrarEventoSistema(const std::string& AOrigem, const std::string& AMensagem) override {
+  void RegistrarEventoSistema(const std::string& AOrigem, const std::string& AMensagem,
+                              TTipoEvento ATipo) override {
     // openlog keeps the pointer, so the ident must outlive the call.
     static std::string ident;
     ident = AOrigem;
+    const int prioridade = ATipo == TTipoEvento::Erro    ? LOG_ERR
+                           : ATipo == TTipoEvento::Aviso ? LOG_WARNING
+                                                         : LOG_INFO;
     openlog(ident.c_str(), LOG_PID, LOG_DAEMON);
-    syslog(LOG_ERR, "%s", AMensagem.c_str());
+    syslog(prioridade, "%s", AMensagem.c_str());
     closelog();
   }
 

@@ -164,13 +164,17 @@ class TAmbienteWindows : public TAmbiente {
                      agora.wMinute, agora.wSecond, agora.wMilliseconds};
   }
 
-  void RegistrarEventoSistema(const std::string& AOrigem, const std::string& AMensagem) override {
+  void RegistrarEventoSistema(const std::string& AOrigem, const std::string& AMensagem,
+                              TTipoEvento ATipo) override {
     try {
       TOrigemEvento origem(::RegisterEventSourceW(nullptr, Utf16(AOrigem).c_str()));
       if (!origem) return;
       const std::wstring mensagem = Utf16(AMensagem);
       const wchar_t* textos[] = {mensagem.c_str()};
-      ::ReportEventW(origem.Valor(), EVENTLOG_ERROR_TYPE, 0, 0, nullptr, 1, 0, textos, nullptr);
+      const WORD tipo = ATipo == TTipoEvento::Erro    ? EVENTLOG_ERROR_TYPE
+                        : ATipo == TTipoEvento::Aviso ? EVENTLOG_WARNING_TYPE
+                                                      : EVENTLOG_INFORMATION_TYPE;
+      ::ReportEventW(origem.Valor(), tipo, 0, 0, nullptr, 1, 0, textos, nullptr);
     } catch (...) {
       // Nowhere left to report to.
     }

@@ -41,7 +41,7 @@ class TAmbienteSemEscrita : public TAmbienteWrapper {
   void ExcluirArquivo(const std::string& ACaminho) override {
     throw EBorvanErro("A verificação não exclui arquivos: " + ACaminho);
   }
-  void RegistrarEventoSistema(const std::string&, const std::string&) override {}
+  void RegistrarEventoSistema(const std::string&, const std::string&, TTipoEvento) override {}
 };
 
 // The last exchange a client of TFabricaHttpConsulta made.

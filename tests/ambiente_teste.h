@@ -32,8 +32,10 @@ class TAmbienteTeste : public TAmbienteWrapper {
   }
   std::string IPLocal() override { return FIPLocal ? *FIPLocal : TAmbienteWrapper::IPLocal(); }
   TDataHora Agora() override { return FAgora ? *FAgora : TAmbienteWrapper::Agora(); }
-  void RegistrarEventoSistema(const std::string& AOrigem, const std::string& AMensagem) override {
+  void RegistrarEventoSistema(const std::string& AOrigem, const std::string& AMensagem,
+                              TTipoEvento ATipo) override {
     Eventos.emplace_back(AOrigem, AMensagem);
+    TiposEventos.push_back(ATipo);
   }
 
   // Fixes the clock (nullopt: the real one).
@@ -41,8 +43,9 @@ class TAmbienteTeste : public TAmbienteWrapper {
   void DefinirNomeComputador(std::string ANome) { FNomeComputador = std::move(ANome); }
   void DefinirIPLocal(std::string AIP) { FIPLocal = std::move(AIP); }
 
-  // What reached the event log: (source, message).
+  // What reached the event log: (source, message), and each one's kind.
   std::vector<std::pair<std::string, std::string>> Eventos;
+  std::vector<TTipoEvento> TiposEventos;
 
  private:
   std::string FDiretorio;
