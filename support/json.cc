@@ -139,6 +139,11 @@ void TJsonEscritor::Texto(std::string_view AValor) {
   EscreverTexto(AValor);
 }
 
+void TJsonEscritor::Valor(const TJsonEscritor& AJson) {
+  Separar();
+  FTexto.append(AJson.FTexto);
+}
+
 void TJsonEscritor::Inteiro(int64_t AValor) {
   Separar();
   char texto[24];

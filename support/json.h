@@ -40,6 +40,9 @@ class TJsonEscritor {
   // A number written exactly as the text stands, without quotes. Throws
   // EBorvanErro when the text is not a JSON number: a body must stay JSON.
   void NumeroTexto(std::string_view AValor);
+  // A whole value another writer of the same escapes wrote (AJson is its
+  // Conteudo), copied as it stands.
+  void Valor(const TJsonEscritor& AJson);
 
   // Member shorthands: Nome(ANome) then the value.
   void Texto(std::string_view ANome, std::string_view AValor) { Nome(ANome); Texto(AValor); }

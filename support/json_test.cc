@@ -209,6 +209,23 @@ TEST(Estrutura, LimparRecomecaSemVirgulaPendente) {
   EXPECT_EQ(escritor.Conteudo(), "[1]");
 }
 
+// A row written on its own goes into the batch as one element, commas
+// placed as for any other; the row's writer can be reused at once.
+TEST(Estrutura, ValorDeOutroEscritorEntraComoUmElemento) {
+  TJsonEscritor lote, linha;
+  lote.IniciarArray();
+  for (int i = 1; i <= 2; ++i) {
+    linha.Limpar();
+    linha.IniciarObjeto();
+    linha.Inteiro("codAtualizacao", i);
+    linha.Texto("nome", "São \"1\"");
+    linha.FinalizarObjeto();
+    lote.Valor(linha);
+  }
+  lote.FinalizarArray();
+  EXPECT_EQ(lote.Conteudo(), R"([{"codAtualizacao":1,"nome":"São \"1\""},{"codAtualizacao":2,"nome":"São \"1\""}])");
+}
+
 TEST(Estrutura, InteirosNosExtremos) {
   TJsonEscritor escritor;
   escritor.IniciarArray();

@@ -118,27 +118,33 @@ void TSincronizador::EnviarLotes(const TEntidade& AEntidade, const TCaminho& ACa
 
   TClienteNuvem cliente(FNuvem, ANuvem);
   TJsonEscritor lote;
-  TLinhaJson linha(query, lote);
+  TJsonEscritor objeto;  // one row's, written apart to be measured first
+  TLinhaJson linha(query, objeto);
   const int codAtualizacao = query.Indice("COD_ATUALIZACAO");
   int32_t ultimo = 0;
   int contagem = 0;
+  const auto postar = [&] {
+    lote.FinalizarArray();
+    if (ACaminho.RegistrarLotes) FLog.Info(lote.Conteudo());
+    cliente.Enviar(ACaminho.Recurso.Envio, lote);
+    FObjetosEnviados += contagem;
+    lote.Limpar();
+    contagem = 0;
+  };
   while (!query.Eof()) {
-    if (contagem == 0) lote.IniciarArray();
-    lote.IniciarObjeto();
+    objeto.Limpar();
+    objeto.IniciarObjeto();
     linha.ProximaLinha();
     ACaminho.Montar(linha, FEmpresa);
-    lote.FinalizarObjeto();
+    objeto.FinalizarObjeto();
+    // The batch with this row, its comma and the closing bracket.
+    if (contagem > 0 && lote.Conteudo().size() + objeto.Conteudo().size() + 2 > TAMANHO_LOTE_BYTES) postar();
+    if (contagem == 0) lote.IniciarArray();
+    lote.Valor(objeto);
     ++contagem;
     ultimo = query.Inteiro(codAtualizacao);
     query.Proximo();
-    if (contagem == TAMANHO_LOTE || query.Eof()) {
-      lote.FinalizarArray();
-      if (ACaminho.RegistrarLotes) FLog.Info(lote.Conteudo());
-      cliente.Enviar(ACaminho.Recurso.Envio, lote);
-      FObjetosEnviados += contagem;
-      lote.Limpar();
-      contagem = 0;
-    }
+    if (contagem == TAMANHO_LOTE || query.Eof()) postar();
   }
   marca = ultimo;
 }

@@ -17,8 +17,12 @@
 
 namespace borvan {
 
-// Rows in one post.
+// Rows in one post, at most.
 inline constexpr int TAMANHO_LOTE = 500;
+// Bytes of one post's body, at most, unless a single row is larger: that
+// row goes alone. A cloud refuses a larger body, and the pass would stay
+// blocked on it; the memory of a run is bounded by one batch.
+inline constexpr size_t TAMANHO_LOTE_BYTES = 8 * 1024 * 1024;
 
 // One statement a run may execute, for a check that prepares it without
 // running it.
@@ -85,8 +89,9 @@ class TSincronizador {
   // is 0, so a missing table or column fails here, with the local
   // maximum's own message.
   bool HaAlteracaoLocal(const TEntidade& AEntidade, int32_t AMarca);
-  // Sends every row above the mark in batches; the mark moves to the last
-  // row read only when all batches were accepted (0 when no row came).
+  // Sends every row above the mark in batches of at most TAMANHO_LOTE rows
+  // and TAMANHO_LOTE_BYTES; the mark moves to the last row read only when
+  // all batches were accepted (0 when no row came).
   void EnviarLotes(const TEntidade& AEntidade, const TCaminho& ACaminho, TNuvem ANuvem);
 
   TConexao& FConexao;

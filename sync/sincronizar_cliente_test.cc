@@ -101,6 +101,40 @@ TEST_F(SincronizarClienteTeste, RowsGoInAscendingBatchesOfAtMost500AndTheMarkEnd
   }
 }
 
+// Long texts (a back office's notes) close a batch before its body passes
+// 8 MiB; a row larger than that goes alone. Every row still goes once, in
+// order, and the mark ends at the last.
+TEST_F(SincronizarClienteTeste, LongTextsCloseTheBatchBeforeItsBodyPassesEightMiB) {
+  Banco.Executar("alter table CLIENTES drop OBSERVACAO");
+  Banco.Executar("alter table CLIENTES add OBSERVACAO blob sub_type text");
+  // COD_ATUALIZACAO and MiB of notes of each customer: two of 3 MiB fit a
+  // batch and three do not; one of 10 MiB is over the cap alone.
+  const std::vector<std::pair<int, int>> clientes = {{1, 3}, {2, 3}, {3, 3}, {4, 0}, {5, 10}, {6, 0}, {7, 3}};
+  for (const auto& [codigo, mib] : clientes) {
+    // About a MiB (8,000 characters doubled seven times), then as many of
+    // them as the customer's MiB.
+    Banco.Executar("execute block as declare m blob sub_type text; declare t blob sub_type text = '';"
+                   " declare i integer = 0; begin m = lpad('', 8000, 'x');"
+                   " while (i < 7) do begin m = m || m; i = i + 1; end i = 0;"
+                   " while (i < " + std::to_string(mib) + ") do begin t = t || m; i = i + 1; end"
+                   " insert into CLIENTES (EMPRESA, CLI_CODIGO, OBSERVACAO, COD_ATUALIZACAO)"
+                   " values (1, " + std::to_string(codigo) + ", :t, " + std::to_string(codigo) + "); end");
+  }
+  Lumio.Responder("GET", "clientes/maxCodAtualizacao", 200, "0");
+  Lumio1();
+
+  const auto posts = Filtrar(Lumio, "POST");
+  const std::vector<std::vector<int>> esperados = {{1, 2}, {3, 4}, {5}, {6, 7}};
+  ASSERT_EQ(Lotes(posts), esperados);
+  for (size_t i = 0; i < posts.size(); ++i) {
+    // The 10 MiB row is the one body over the cap.
+    if (esperados[i] != std::vector<int>{5}) {
+      EXPECT_LE(posts[i].Corpo.size(), TAMANHO_LOTE_BYTES) << i;
+    }
+  }
+  EXPECT_EQ(Marca(Empresa, "CLIENTES"), 7);
+}
+
 TEST_F(SincronizarClienteTeste, OnlyRowsAboveTheMarkOfTheCompanyAreSent) {
   InserirClientes(10, 1, 1);
   InserirClientes(10, 1000, 2);
