@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "base/erros.h"
 
@@ -42,7 +43,7 @@ TClienteNuvem::TClienteNuvem(const TAcessoNuvem& AAcesso, TNuvem ANuvem)
       FHttp(AAcesso.Http.Criar()) {}
 
 std::string TClienteNuvem::Consultar(const std::string& ARecurso, const std::string& AEmpresaId) {
-  return Executar("GET", FUrlBase + ARecurso + CodificarSegmento(AEmpresaId), nullptr).Corpo;
+  return Executar("GET", FUrlBase + ARecurso + CodificarSegmento(AEmpresaId), std::nullopt).Corpo;
 }
 
 int TClienteNuvem::MaxCodigoAtualizacao(const std::string& ARecurso, const std::string& AEmpresaId) {
@@ -50,17 +51,21 @@ int TClienteNuvem::MaxCodigoAtualizacao(const std::string& ARecurso, const std::
 }
 
 void TClienteNuvem::Enviar(const std::string& ARecurso, const TJsonEscritor& AJson) {
-  Executar("POST", FUrlBase + ARecurso, &AJson.Conteudo());
+  Executar("POST", FUrlBase + ARecurso, AJson.Conteudo());
 }
 
-TRespostaHttp TClienteNuvem::Executar(const char* AMetodo, std::string AUrl, const std::string* ACorpo) {
+void TClienteNuvem::Enviar(const std::string& ARecurso, std::string AJson) {
+  Executar("POST", FUrlBase + ARecurso, std::move(AJson));
+}
+
+TRespostaHttp TClienteNuvem::Executar(const char* AMetodo, std::string AUrl, std::optional<std::string> ACorpo) {
   TRequisicaoHttp requisicao;
   requisicao.Metodo = AMetodo;
   requisicao.Url = std::move(AUrl);
   requisicao.TempoLimiteMs = TEMPO_LIMITE_MS;
   requisicao.Cabecalhos.emplace_back("Authorization", std::string("Bearer ") + TOKEN_BORVAN);
-  if (ACorpo != nullptr) {
-    requisicao.Corpo = *ACorpo;
+  if (ACorpo) {
+    requisicao.Corpo = std::move(*ACorpo);
     requisicao.Cabecalhos.emplace_back("Content-Type", "application/json");
   }
   TRespostaHttp resposta = FHttp->Executar(requisicao);

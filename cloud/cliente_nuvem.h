@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/ambiente.h"
@@ -67,9 +68,13 @@ class TClienteNuvem {
   // POST the compact text of AJson (array or object) to ARecurso as
   // "application/json". The answer's body is not read.
   void Enviar(const std::string& ARecurso, const TJsonEscritor& AJson);
+  // The same with the text already taken from its writer
+  // (TJsonEscritor::Extrair): the body is not copied.
+  void Enviar(const std::string& ARecurso, std::string AJson);
 
  private:
-  TRespostaHttp Executar(const char* AMetodo, std::string AUrl, const std::string* ACorpo);
+  // GET without a body, POST with one.
+  TRespostaHttp Executar(const char* AMetodo, std::string AUrl, std::optional<std::string> ACorpo);
 
   std::string FUrlBase;
   std::unique_ptr<THttpCliente> FHttp;

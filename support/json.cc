@@ -179,6 +179,13 @@ void TJsonEscritor::Limpar() {
   FAposNome = false;
 }
 
+std::string TJsonEscritor::Extrair() {
+  std::string texto = std::move(FTexto);
+  FTexto.clear();  // a moved-from string is valid but unspecified
+  Limpar();
+  return texto;
+}
+
 void TJsonEscritor::EscreverTexto(std::string_view AValor) {
   FTexto.push_back('"');
   // Runs of bytes that go out unchanged are appended in one piece.

@@ -57,6 +57,9 @@ class TJsonEscritor {
   const std::string& Conteudo() const { return FTexto; }
   // Forgets everything written; the buffer's capacity is kept.
   void Limpar();
+  // The text written so far, handed over without a copy; the writer is
+  // left as after Limpar, without the buffer.
+  std::string Extrair();
 
  private:
   void Separar();
