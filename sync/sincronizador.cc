@@ -1,9 +1,10 @@
 #include "sync/sincronizador.h"
 
+#include <future>
 #include <limits>
+#include <utility>
 
 #include "base/erros.h"
-#include "db/consulta.h"
 
 namespace borvan {
 namespace {
@@ -11,6 +12,40 @@ namespace {
 // First load (mark 0) against any later run: the two statements a path
 // may run, which differ where the entity puts a first-load window in.
 constexpr int32_t MARCA_SEGUINTE = 1;
+
+// Posts one batch at a time on a thread of its own, so that the caller
+// reads the next batch while the cloud answers. Only that thread uses the
+// cloud client while a post is on the wire; the database and the log stay
+// with the caller.
+class TEnvioLotes {
+ public:
+  // Borrows the client, which must outlive it. Destruction waits for the
+  // post on the wire (a future of std::async does), so no post outlives
+  // the run.
+  TEnvioLotes(TClienteNuvem& ACliente, const char* ARecurso) : FCliente(ACliente), FRecurso(ARecurso) {}
+
+  // Starts posting ACorpo, a batch of AObjetos objects.
+  // REQUIRES: no post on the wire (Aguardar since the last Postar).
+  void Postar(std::string ACorpo, int AObjetos) {
+    FObjetos = AObjetos;
+    FEnvio = std::async(std::launch::async,
+                        [this, corpo = std::move(ACorpo)]() mutable { FCliente.Enviar(FRecurso, std::move(corpo)); });
+  }
+
+  // Waits for the post on the wire and returns its objects, accepted; 0
+  // when none was on the wire. Throws the post's failure.
+  int Aguardar() {
+    if (!FEnvio.valid()) return 0;
+    FEnvio.get();
+    return std::exchange(FObjetos, 0);
+  }
+
+ private:
+  TClienteNuvem& FCliente;
+  const std::string FRecurso;
+  std::future<void> FEnvio;
+  int FObjetos = 0;
+};
 
 }  // namespace
 
@@ -108,45 +143,69 @@ void TSincronizador::ExecutarLinhas(const TEntidade& AEntidade, const TCaminho& 
 
 void TSincronizador::EnviarLotes(const TEntidade& AEntidade, const TCaminho& ACaminho, TNuvem ANuvem) {
   int32_t& marca = FEmpresa.Marca(AEntidade);
-  TQuery query(FConexao);
-  std::string sql = ACaminho.Instrucao(marca, FNuvem.Ambiente.Agora());
-  const bool temLimite = sql.find(":COD_ATUALIZACAO") != std::string::npos;
-  query.SetSql(std::move(sql));
-  query.ParamSmallInt("EMPRESA", FEmpresa.LocalId);
-  if (temLimite) query.ParamInteger("COD_ATUALIZACAO", marca);
-  query.Abrir();
-
+  TLeitorLotes leitor(FConexao, ACaminho, FEmpresa, marca, FNuvem.Ambiente.Agora());
   TClienteNuvem cliente(FNuvem, ANuvem);
+  TEnvioLotes envio(cliente, ACaminho.Recurso.Envio);
   TJsonEscritor lote;
-  TJsonEscritor objeto;  // one row's, written apart to be measured first
-  TLinhaJson linha(query, objeto);
-  const int codAtualizacao = query.Indice("COD_ATUALIZACAO");
-  int32_t ultimo = 0;
-  int contagem = 0;
-  const auto postar = [&] {
-    lote.FinalizarArray();
+  for (;;) {
+    int contagem = 0;
+    try {
+      contagem = leitor.Proximo(lote);
+    } catch (...) {
+      // The post on the wire came first: the run ends after its answer,
+      // and with its failure when it failed.
+      FObjetosEnviados += envio.Aguardar();
+      throw;
+    }
+    // Each batch goes only after the one before was accepted, and the
+    // line of a batch comes just before its post.
+    FObjetosEnviados += envio.Aguardar();
+    if (contagem == 0) break;
     if (ACaminho.RegistrarLotes) FLog.Info(lote.Conteudo());
-    cliente.Enviar(ACaminho.Recurso.Envio, lote);
-    FObjetosEnviados += contagem;
-    lote.Limpar();
-    contagem = 0;
-  };
-  while (!query.Eof()) {
-    objeto.Limpar();
-    objeto.IniciarObjeto();
-    linha.ProximaLinha();
-    ACaminho.Montar(linha, FEmpresa);
-    objeto.FinalizarObjeto();
-    // The batch with this row, its comma and the closing bracket.
-    if (contagem > 0 && lote.Conteudo().size() + objeto.Conteudo().size() + 2 > TAMANHO_LOTE_BYTES) postar();
-    if (contagem == 0) lote.IniciarArray();
-    lote.Valor(objeto);
-    ++contagem;
-    ultimo = query.Inteiro(codAtualizacao);
-    query.Proximo();
-    if (contagem == TAMANHO_LOTE || query.Eof()) postar();
+    envio.Postar(lote.Extrair(), contagem);
   }
-  marca = ultimo;
+  marca = leitor.Ultimo();
+}
+
+TLeitorLotes::TLeitorLotes(TConexao& AConexao, const TCaminho& ACaminho, const TEmpresa& AEmpresa, int32_t AMarca,
+                           const TDataHora& AAgora)
+    : FQuery(AConexao), FCaminho(ACaminho), FEmpresa(AEmpresa) {
+  std::string sql = ACaminho.Instrucao(AMarca, AAgora);
+  const bool temLimite = sql.find(":COD_ATUALIZACAO") != std::string::npos;
+  FQuery.SetSql(std::move(sql));
+  FQuery.ParamSmallInt("EMPRESA", AEmpresa.LocalId);
+  if (temLimite) FQuery.ParamInteger("COD_ATUALIZACAO", AMarca);
+  FQuery.Abrir();
+  FCodAtualizacao = FQuery.Indice("COD_ATUALIZACAO");
+}
+
+int TLeitorLotes::Proximo(TJsonEscritor& ALote) {
+  ALote.Limpar();
+  int contagem = 0;
+  // A row left pending is the current one, so the cursor is not at its end.
+  while (!FQuery.Eof()) {
+    if (!FPendente) {
+      FObjeto.Limpar();
+      FObjeto.IniciarObjeto();
+      FLinha.ProximaLinha();
+      FCaminho.Montar(FLinha, FEmpresa);
+      FObjeto.FinalizarObjeto();
+      // The batch with this row, its comma and the closing bracket.
+      if (contagem > 0 && ALote.Conteudo().size() + FObjeto.Conteudo().size() + 2 > TAMANHO_LOTE_BYTES) {
+        FPendente = true;
+        break;
+      }
+    }
+    FPendente = false;
+    if (contagem == 0) ALote.IniciarArray();
+    ALote.Valor(FObjeto);
+    ++contagem;
+    FUltimo = FQuery.Inteiro(FCodAtualizacao);
+    FQuery.Proximo();
+    if (contagem == TAMANHO_LOTE) break;
+  }
+  if (contagem > 0) ALote.FinalizarArray();
+  return contagem;
 }
 
 }  // namespace borvan

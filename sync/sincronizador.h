@@ -11,6 +11,7 @@
 
 #include "cloud/cliente_nuvem.h"
 #include "db/conexao.h"
+#include "db/consulta.h"
 #include "support/log.h"
 #include "sync/empresa.h"
 #include "sync/entidades.h"
@@ -45,6 +46,41 @@ std::string SqlAlteracaoLocal(const TEntidade& AEntidade);
 // entity.
 std::vector<TInstrucaoSincronizacao> Instrucoes(const TEntidade& AEntidade, TNuvem ANuvem,
                                                 const TDataHora& AAgora);
+
+// The rows a path sends for a company above a mark, read in batches: each
+// at most TAMANHO_LOTE rows and, unless a single row is larger, at most
+// TAMANHO_LOTE_BYTES of body, in the statement's order (ascending
+// COD_ATUALIZACAO). Uses the connection only from the thread that calls
+// it.
+class TLeitorLotes {
+ public:
+  // Opens the path's statement for AEmpresa above AMarca at AAgora (the
+  // first-load window of the entities that have one). Borrows the
+  // connection, the path and the company; all must outlive it. Throws
+  // EBancoDados as the statement fails.
+  TLeitorLotes(TConexao& AConexao, const TCaminho& ACaminho, const TEmpresa& AEmpresa, int32_t AMarca,
+               const TDataHora& AAgora);
+  TLeitorLotes(const TLeitorLotes&) = delete;
+  TLeitorLotes& operator=(const TLeitorLotes&) = delete;
+
+  // Writes the next batch into ALote, a JSON array, forgetting what it
+  // held, and returns its rows; 0, with ALote empty, once every row was
+  // read. Throws as a row fails to be fetched or written.
+  int Proximo(TJsonEscritor& ALote);
+  // COD_ATUALIZACAO of the last row written into a batch; 0 before any.
+  int32_t Ultimo() const { return FUltimo; }
+
+ private:
+  TQuery FQuery;
+  const TCaminho& FCaminho;
+  const TEmpresa& FEmpresa;
+  TJsonEscritor FObjeto;  // one row's, written apart to be measured first
+  TLinhaJson FLinha{FQuery, FObjeto};
+  int FCodAtualizacao = -1;
+  // FObjeto holds the current row, which did not fit the last batch.
+  bool FPendente = false;
+  int32_t FUltimo = 0;
+};
 
 class TSincronizador {
  public:
@@ -89,9 +125,12 @@ class TSincronizador {
   // is 0, so a missing table or column fails here, with the local
   // maximum's own message.
   bool HaAlteracaoLocal(const TEntidade& AEntidade, int32_t AMarca);
-  // Sends every row above the mark in batches of at most TAMANHO_LOTE rows
-  // and TAMANHO_LOTE_BYTES; the mark moves to the last row read only when
-  // all batches were accepted (0 when no row came).
+  // Sends every row above the mark in batches of TLeitorLotes, in order,
+  // one request at a time, each only after the one before was accepted;
+  // the next batch is read while one waits for its answer. The mark moves
+  // to the last row read only when all batches were accepted (0 when no
+  // row came). A failure ends the run at once, after the answer of the
+  // request on the wire; that request's failure comes first.
   void EnviarLotes(const TEntidade& AEntidade, const TCaminho& ACaminho, TNuvem ANuvem);
 
   TConexao& FConexao;
