@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/erros.h"
@@ -167,6 +168,57 @@ TEST_F(TBancoFixture, TextoVistaLeOMesmoQueTexto) {
     }
   }
   EXPECT_EQ(linhas, 3);
+}
+
+// A copied row reads what the query read on that row, after the query
+// has moved on and closed (its blobs too), and from another thread.
+TEST_F(TBancoFixture, LinhaCopiadaLeOQueAConsultaLeuDepoisDeFechadaEEmOutraThread) {
+  FBanco.Executar(
+      "create table COPIA (ID integer, C char(6), V varchar(12), N numeric(15,4), D date,"
+      " T timestamp, B blob sub_type text, VN varchar(8) character set none)");
+  FBanco.Executar("insert into COPIA values (1, 'ab', 'xy  ', 12.5, '2021-03-05',"
+                  " '2024-02-29 14:30:00', 'blob ' || ascii_char(10) || 'ção', 'Ação')");
+  FBanco.Executar("insert into COPIA values (2, null, null, null, null, null, null, null)");
+  FBanco.Executar("insert into COPIA values (3, '', '', -0.0001, '1999-12-31', null,"
+                  " cast(lpad('', 8000, 'x') as blob sub_type text) || lpad('', 8000, 'y')"
+                  " || lpad('', 8000, 'z'), x'618062')");
+  // Each column's text, null flag, and its number or date where it has one.
+  const auto leitura = [](const TLinha& ALinha) {
+    std::vector<std::string> valores;
+    for (int coluna = 0; coluna < 8; ++coluna)
+      valores.push_back((ALinha.EhNulo(coluna) ? "null " : "") + ALinha.Texto(coluna));
+    valores.push_back(std::to_string(ALinha.Inteiro("ID")) + " " + std::to_string(ALinha.Decimal("N")));
+    for (const char* data : {"D", "T"}) {
+      const TDataHora valor = ALinha.DataHora(data);
+      valores.push_back(std::to_string(valor.Ano) + "-" + std::to_string(valor.Dia) + " " +
+                        std::to_string(valor.Hora) + ":" + std::to_string(valor.Minuto));
+    }
+    return valores;
+  };
+
+  TQuery query(FConexao);
+  query.SetSql("select ID, C, V, N, D, T, B, VN from COPIA order by ID");
+  query.Abrir();
+  std::vector<std::vector<std::string>> esperadas;
+  std::vector<TLinhaCopiada> copias(3);
+  for (TLinhaCopiada& copia : copias) {
+    ASSERT_FALSE(query.Eof());
+    esperadas.push_back(leitura(query));
+    query.Copiar(copia);
+    query.Proximo();
+  }
+  EXPECT_TRUE(query.Eof());
+  EXPECT_THROW(query.Copiar(copias[0]), EBorvanErro);
+  query.Fechar();
+
+  std::vector<std::vector<std::string>> lidas;
+  std::thread([&] {
+    for (const TLinhaCopiada& copia : copias) lidas.push_back(leitura(copia));
+  }).join();
+  EXPECT_EQ(lidas, esperadas);
+  EXPECT_EQ(copias[2].Indice("vn"), 7);
+  EXPECT_GE(copias[2].Tamanho(), 24000u);
+  EXPECT_THROW(TLinhaCopiada().Texto(0), EBorvanErro);
 }
 
 TEST_F(TBancoFixture, LeNumerosDeCadaLarguraEEscala) {

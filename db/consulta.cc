@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -99,6 +100,8 @@ struct TQuery::TImpl final : fb::TRecursoAberto, fb::TLeitorBlob {
   TRef<Firebird::IResultSet> FCursor;
   TRef<Firebird::IMessageMetadata> FMetaSaida;
   std::vector<TColuna> FColunas;
+  // FColunas for the copies of rows, made at the first copy.
+  mutable std::shared_ptr<const std::vector<TColuna>> FColunasCopias;
   // The row fetched last and the buffer for the next fetch, so that the
   // last row stays readable once the end is reached.
   std::vector<unsigned char> FLinhas[2];
@@ -121,7 +124,6 @@ struct TQuery::TImpl final : fb::TRecursoAberto, fb::TLeitorBlob {
   // SELECT with as many parameters as the text names.
   TRef<Firebird::IMessageMetadata> PrepararComando(TStatus& AStatus, bool AReutilizar);
 
-  const TColuna& Coluna(int AIndice) const;
   // The value of the column in the current row; nullptr when null.
   const unsigned char* Valor(const TColuna& AColuna) const;
   // Through the query's transaction; a failure also marks the query as
@@ -268,6 +270,7 @@ void TQuery::TImpl::Fechar() noexcept {
   FFalhou = false;
   FMetaSaida.reset();
   FColunas.clear();
+  FColunasCopias.reset();
   FTemLinha = false;
   FEof = true;
   if (FAberta) {
@@ -275,14 +278,6 @@ void TQuery::TImpl::Fechar() noexcept {
     abertas.erase(std::remove(abertas.begin(), abertas.end(), this), abertas.end());
     FAberta = false;
   }
-}
-
-const TColuna& TQuery::TImpl::Coluna(int AIndice) const {
-  if (!FAberta) throw EBorvanErro("Query is not open");
-  if (AIndice < 0 || static_cast<size_t>(AIndice) >= FColunas.size()) {
-    throw EBorvanErro("Column index " + std::to_string(AIndice) + " out of range");
-  }
-  return FColunas[static_cast<size_t>(AIndice)];
 }
 
 const unsigned char* TQuery::TImpl::Valor(const TColuna& AColuna) const {
@@ -354,9 +349,83 @@ std::string TQuery::Plano() const {
   });
 }
 
-int TQuery::Indice(const std::string& ANome) const {
+// Its blobs are read from what the copy took.
+struct TLinhaCopiada::TImpl final : fb::TLeitorBlob {
+  std::shared_ptr<const std::vector<TColuna>> Colunas;
+  std::vector<unsigned char> Linha;
+  std::vector<std::string> Blobs;  // per column; the content of a non-null blob
+  mutable std::string Convertido;
+
+  void LerBlob(const unsigned char* AId, std::string& ADestino) const override {
+    for (size_t i = 0; i < Colunas->size(); ++i) {
+      if (fb::ValorNaLinha((*Colunas)[i], Linha.data()) == AId) {
+        ADestino = Blobs[i];
+        return;
+      }
+    }
+    throw EBorvanErro("Blob not in the copied row");
+  }
+};
+
+void TQuery::Copiar(TLinhaCopiada& ADestino) const {
+  if (!FImpl->FAberta || !FImpl->FTemLinha || FImpl->FEof) throw EBorvanErro("No row to copy");
+  TLinhaCopiada::TImpl& copia = *ADestino.FImpl;
+  if (!FImpl->FColunasCopias) FImpl->FColunasCopias = std::make_shared<const std::vector<TColuna>>(FImpl->FColunas);
+  copia.Colunas = FImpl->FColunasCopias;
+  const std::vector<unsigned char>& linha = FImpl->FLinhas[FImpl->FAtual];
+  copia.Linha.assign(linha.begin(), linha.end());
+  copia.Blobs.resize(FImpl->FColunas.size());
+  for (size_t i = 0; i < FImpl->FColunas.size(); ++i) {
+    copia.Blobs[i].clear();
+    const TColuna& coluna = FImpl->FColunas[i];
+    const unsigned char* valor = fb::ValorNaLinha(coluna, copia.Linha.data());
+    if (coluna.Tipo == SQL_BLOB && valor != nullptr) FImpl->LerBlob(valor, copia.Blobs[i]);
+  }
+}
+
+const std::vector<TColuna>& TQuery::Colunas() const {
   if (!FImpl->FAberta) throw EBorvanErro("Query is not open");
-  const auto& colunas = FImpl->FColunas;
+  return FImpl->FColunas;
+}
+const unsigned char* TQuery::Valor(const TColuna& AColuna) const { return FImpl->Valor(AColuna); }
+std::string& TQuery::Convertido() const { return FImpl->FTextoConvertido; }
+const fb::TLeitorBlob& TQuery::Blobs() const { return *FImpl; }
+
+// ---- a copied row ------------------------------------------------------------
+
+TLinhaCopiada::TLinhaCopiada() : FImpl(std::make_unique<TImpl>()) {}
+TLinhaCopiada::~TLinhaCopiada() = default;
+TLinhaCopiada::TLinhaCopiada(TLinhaCopiada&&) noexcept = default;
+TLinhaCopiada& TLinhaCopiada::operator=(TLinhaCopiada&&) noexcept = default;
+
+size_t TLinhaCopiada::Tamanho() const {
+  size_t tamanho = FImpl->Linha.size();
+  for (const std::string& blob : FImpl->Blobs) tamanho += blob.size();
+  return tamanho;
+}
+
+const std::vector<TColuna>& TLinhaCopiada::Colunas() const {
+  if (!FImpl->Colunas) throw EBorvanErro("No row was copied");
+  return *FImpl->Colunas;
+}
+const unsigned char* TLinhaCopiada::Valor(const TColuna& AColuna) const {
+  return fb::ValorNaLinha(AColuna, FImpl->Linha.data());
+}
+std::string& TLinhaCopiada::Convertido() const { return FImpl->Convertido; }
+const fb::TLeitorBlob& TLinhaCopiada::Blobs() const { return *FImpl; }
+
+// ---- reading a row -----------------------------------------------------------
+
+const TColuna& TLinha::Coluna(int AIndice) const {
+  const std::vector<TColuna>& colunas = Colunas();
+  if (AIndice < 0 || static_cast<size_t>(AIndice) >= colunas.size()) {
+    throw EBorvanErro("Column index " + std::to_string(AIndice) + " out of range");
+  }
+  return colunas[static_cast<size_t>(AIndice)];
+}
+
+int TLinha::Indice(const std::string& ANome) const {
+  const std::vector<TColuna>& colunas = Colunas();
   for (size_t i = 0; i < colunas.size(); ++i) {
     if (colunas[i].Nome == ANome) return static_cast<int>(i);
   }
@@ -366,32 +435,32 @@ int TQuery::Indice(const std::string& ANome) const {
   throw EBorvanErro("Field " + ANome + " not found");
 }
 
-bool TQuery::EhNulo(int AIndice) const { return FImpl->Valor(FImpl->Coluna(AIndice)) == nullptr; }
+bool TLinha::EhNulo(int AIndice) const { return Valor(Coluna(AIndice)) == nullptr; }
 
-std::string TQuery::Texto(int AIndice) const { return std::string(TextoVista(AIndice)); }
+std::string TLinha::Texto(int AIndice) const { return std::string(TextoVista(AIndice)); }
 
-std::string_view TQuery::TextoVista(int AIndice) const {
-  const TColuna& coluna = FImpl->Coluna(AIndice);
-  const unsigned char* valor = FImpl->Valor(coluna);
+std::string_view TLinha::TextoVista(int AIndice) const {
+  const TColuna& coluna = Coluna(AIndice);
+  const unsigned char* valor = Valor(coluna);
   if (valor == nullptr) return {};
-  return fb::Texto(coluna, valor, FImpl->FTextoConvertido, *FImpl);
+  return fb::Texto(coluna, valor, Convertido(), Blobs());
 }
 
-int32_t TQuery::Inteiro(int AIndice) const {
-  const TColuna& coluna = FImpl->Coluna(AIndice);
-  const unsigned char* valor = FImpl->Valor(coluna);
+int32_t TLinha::Inteiro(int AIndice) const {
+  const TColuna& coluna = Coluna(AIndice);
+  const unsigned char* valor = Valor(coluna);
   return valor == nullptr ? 0 : fb::Inteiro(coluna, valor);
 }
 
-double TQuery::Decimal(int AIndice) const {
-  const TColuna& coluna = FImpl->Coluna(AIndice);
-  const unsigned char* valor = FImpl->Valor(coluna);
+double TLinha::Decimal(int AIndice) const {
+  const TColuna& coluna = Coluna(AIndice);
+  const unsigned char* valor = Valor(coluna);
   return valor == nullptr ? 0 : fb::Decimal(coluna, valor);
 }
 
-TDataHora TQuery::DataHora(int AIndice) const {
-  const TColuna& coluna = FImpl->Coluna(AIndice);
-  const unsigned char* valor = FImpl->Valor(coluna);
+TDataHora TLinha::DataHora(int AIndice) const {
+  const TColuna& coluna = Coluna(AIndice);
+  const unsigned char* valor = Valor(coluna);
   return valor == nullptr ? TDataHora{} : fb::DataHora(coluna, valor);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/data_hora.h"
 
@@ -13,10 +14,86 @@ namespace borvan {
 
 class TConexao;
 
+namespace fb {
+struct TColuna;
+class TLeitorBlob;
+}  // namespace fb
+
+// The columns of one row, read as the service's kinds of value: a query
+// reads its current row, a TLinhaCopiada the row it took.
+class TLinha {
+ public:
+  // Column index by name (case as the statement returns it); throws
+  // EBorvanErro when absent. Resolve once, read by index per row.
+  int Indice(const std::string& ANome) const;
+  bool EhNulo(int AIndice) const;
+  // The column as text: CHAR right-trimmed, VARCHAR as stored, numbers as
+  // their decimal text (scaled numbers with their decimals), dates as
+  // text; null is "". Text without character set that is not UTF-8 is
+  // read as Windows-1252. No copy for CHAR and VARCHAR columns; valid
+  // until the next TextoVista or Texto of this row, and, of a query, its
+  // next Proximo, Abrir or Fechar.
+  std::string_view TextoVista(int AIndice) const;
+  // TextoVista, copied.
+  std::string Texto(int AIndice) const;
+  // Integer columns (SMALLINT, INTEGER, BIGINT within range, NUMERIC with
+  // scale 0); null is 0.
+  int32_t Inteiro(int AIndice) const;
+  // Fixed-point with four decimals converted to double; null is 0.
+  double Decimal(int AIndice) const;
+  // DATE, TIMESTAMP (TIME on the zero date); null is the zero date.
+  TDataHora DataHora(int AIndice) const;
+
+  // By name, for code that reads a row once.
+  bool EhNulo(const std::string& ANome) const { return EhNulo(Indice(ANome)); }
+  std::string Texto(const std::string& ANome) const { return Texto(Indice(ANome)); }
+  int32_t Inteiro(const std::string& ANome) const { return Inteiro(Indice(ANome)); }
+  double Decimal(const std::string& ANome) const { return Decimal(Indice(ANome)); }
+  TDataHora DataHora(const std::string& ANome) const { return DataHora(Indice(ANome)); }
+
+ protected:
+  ~TLinha() = default;
+
+ private:
+  // The row's columns; throws EBorvanErro when there is nothing to read.
+  virtual const std::vector<fb::TColuna>& Colunas() const = 0;
+  // The value of AColuna in the row; nullptr when null or without a row.
+  virtual const unsigned char* Valor(const fb::TColuna& AColuna) const = 0;
+  // Where values not stored as text are converted to, and where the
+  // row's blobs are read from.
+  virtual std::string& Convertido() const = 0;
+  virtual const fb::TLeitorBlob& Blobs() const = 0;
+
+  const fb::TColuna& Coluna(int AIndice) const;
+};
+
+// A row taken from a query with the whole content of its blobs: read as
+// the query read it, after the query has moved on, from any one thread.
+class TLinhaCopiada final : public TLinha {
+ public:
+  TLinhaCopiada();
+  ~TLinhaCopiada();
+  TLinhaCopiada(TLinhaCopiada&&) noexcept;
+  TLinhaCopiada& operator=(TLinhaCopiada&&) noexcept;
+
+  // Bytes of the row and of its blobs' content.
+  size_t Tamanho() const;
+
+ private:
+  friend class TQuery;
+  const std::vector<fb::TColuna>& Colunas() const override;
+  const unsigned char* Valor(const fb::TColuna& AColuna) const override;
+  std::string& Convertido() const override;
+  const fb::TLeitorBlob& Blobs() const override;
+
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
 // A SELECT statement with :NAME parameters, streamed row by row through a
 // read-only read-committed transaction. Statement, cursor and transaction
 // are released on every path (Fechar or destruction).
-class TQuery {
+class TQuery final : public TLinha {
  public:
   // REQUIRES: AConexao outlives the query.
   explicit TQuery(TConexao& AConexao);
@@ -58,35 +135,18 @@ class TQuery {
   // The server's access plan of the open statement ("PLAN (T INDEX (IX))").
   std::string Plano() const;
 
-  // Column index by name (case as the statement returns it); throws
-  // EBorvanErro when absent. Resolve once, read by index per row.
-  int Indice(const std::string& ANome) const;
-  bool EhNulo(int AIndice) const;
-  // The column as text: CHAR right-trimmed, VARCHAR as stored, numbers as
-  // their decimal text (scaled numbers with their decimals), dates as
-  // text; null is "". Text without character set that is not UTF-8 is
-  // read as Windows-1252. No copy for CHAR and VARCHAR columns; valid
-  // until the next TextoVista, Texto, Proximo, Abrir or Fechar of this
-  // query.
-  std::string_view TextoVista(int AIndice) const;
-  // TextoVista, copied.
-  std::string Texto(int AIndice) const;
-  // Integer columns (SMALLINT, INTEGER, BIGINT within range, NUMERIC with
-  // scale 0); null is 0.
-  int32_t Inteiro(int AIndice) const;
-  // Fixed-point with four decimals converted to double; null is 0.
-  double Decimal(int AIndice) const;
-  // DATE, TIMESTAMP (TIME on the zero date); null is the zero date.
-  TDataHora DataHora(int AIndice) const;
-
-  // By name, for code that reads a row once.
-  bool EhNulo(const std::string& ANome) const { return EhNulo(Indice(ANome)); }
-  std::string Texto(const std::string& ANome) const { return Texto(Indice(ANome)); }
-  int32_t Inteiro(const std::string& ANome) const { return Inteiro(Indice(ANome)); }
-  double Decimal(const std::string& ANome) const { return Decimal(Indice(ANome)); }
-  TDataHora DataHora(const std::string& ANome) const { return DataHora(Indice(ANome)); }
+  // Copies the current row into ADestino, reading its blobs in full
+  // through the query's transaction; ADestino's buffers are reused.
+  // REQUIRES: the query is open and not at its end. Throws EBancoDados as
+  // a blob read fails.
+  void Copiar(TLinhaCopiada& ADestino) const;
 
  private:
+  const std::vector<fb::TColuna>& Colunas() const override;
+  const unsigned char* Valor(const fb::TColuna& AColuna) const override;
+  std::string& Convertido() const override;
+  const fb::TLeitorBlob& Blobs() const override;
+
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
 };

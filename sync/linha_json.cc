@@ -10,7 +10,7 @@ int TLinhaJson::Coluna(std::string_view AColuna) {
   if (FPosicao < FColunas.size() && FColunas[FPosicao].first == AColuna) {
     return FColunas[FPosicao++].second;
   }
-  const int indice = FQuery.Indice(std::string(AColuna));
+  const int indice = FLinha->Indice(std::string(AColuna));
   if (FPosicao < FColunas.size()) {
     FColunas[FPosicao] = {std::string(AColuna), indice};
   } else {
@@ -20,14 +20,14 @@ int TLinhaJson::Coluna(std::string_view AColuna) {
   return indice;
 }
 
-std::string TLinhaJson::LerTexto(const char* AColuna) { return FQuery.Texto(Coluna(AColuna)); }
+std::string TLinhaJson::LerTexto(const char* AColuna) { return FLinha->Texto(Coluna(AColuna)); }
 
-int32_t TLinhaJson::LerInteiro(const char* AColuna) { return FQuery.Inteiro(Coluna(AColuna)); }
+int32_t TLinhaJson::LerInteiro(const char* AColuna) { return FLinha->Inteiro(Coluna(AColuna)); }
 
-TDataHora TLinhaJson::LerDataHora(const char* AColuna) { return FQuery.DataHora(Coluna(AColuna)); }
+TDataHora TLinhaJson::LerDataHora(const char* AColuna) { return FLinha->DataHora(Coluna(AColuna)); }
 
 void TLinhaJson::Texto(const char* AMembro, const char* AColuna) {
-  FJson.Texto(AMembro, FQuery.TextoVista(Coluna(AColuna)));
+  FJson.Texto(AMembro, FLinha->TextoVista(Coluna(AColuna)));
 }
 
 void TLinhaJson::Inteiro(const char* AMembro, const char* AColuna) {
@@ -35,7 +35,7 @@ void TLinhaJson::Inteiro(const char* AMembro, const char* AColuna) {
 }
 
 void TLinhaJson::Decimal(const char* AMembro, const char* AColuna) {
-  FJson.Decimal(AMembro, FQuery.Decimal(Coluna(AColuna)));
+  FJson.Decimal(AMembro, FLinha->Decimal(Coluna(AColuna)));
 }
 
 void TLinhaJson::Data(const char* AMembro, const char* AColuna) {
@@ -43,15 +43,15 @@ void TLinhaJson::Data(const char* AMembro, const char* AColuna) {
 }
 
 void TLinhaJson::Flag(const char* AMembro, const char* AColuna) {
-  FJson.Booleano(AMembro, TBorvanBoolean::Convert(std::string(FQuery.TextoVista(Coluna(AColuna)))));
+  FJson.Booleano(AMembro, TBorvanBoolean::Convert(std::string(FLinha->TextoVista(Coluna(AColuna)))));
 }
 
 void TLinhaJson::FlagNegada(const char* AMembro, const char* AColuna) {
-  FJson.Booleano(AMembro, !TBorvanBoolean::Convert(std::string(FQuery.TextoVista(Coluna(AColuna)))));
+  FJson.Booleano(AMembro, !TBorvanBoolean::Convert(std::string(FLinha->TextoVista(Coluna(AColuna)))));
 }
 
 void TLinhaJson::NumeroTexto(const char* AMembro, const char* AColuna, std::string_view AVazio) {
-  std::string_view numero = FQuery.TextoVista(Coluna(AColuna));
+  std::string_view numero = FLinha->TextoVista(Coluna(AColuna));
   if (numero.empty()) numero = AVazio;
   if (!EhNumeroJson(numero)) {
     throw EBorvanErro("Column " + std::string(AColuna) + " value \"" + std::string(numero) +
@@ -61,7 +61,7 @@ void TLinhaJson::NumeroTexto(const char* AMembro, const char* AColuna, std::stri
 }
 
 void TLinhaJson::TextoAparado(const char* AMembro, const char* AColuna) {
-  const std::string_view texto = FQuery.TextoVista(Coluna(AColuna));
+  const std::string_view texto = FLinha->TextoVista(Coluna(AColuna));
   size_t inicio = 0;
   size_t fim = texto.size();
   while (inicio < fim && static_cast<unsigned char>(texto[inicio]) <= 32) ++inicio;

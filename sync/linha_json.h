@@ -21,7 +21,9 @@ namespace borvan {
 // lookup per column, and any other order still reads the right columns.
 class TLinhaJson {
  public:
-  TLinhaJson(const TQuery& AQuery, TJsonEscritor& AJson) : FQuery(AQuery), FJson(AJson) {}
+  TLinhaJson(const TLinha& ALinha, TJsonEscritor& AJson) : FLinha(&ALinha), FJson(AJson) {}
+  // REQUIRES: ProximaLinha with a row before the first read.
+  explicit TLinhaJson(TJsonEscritor& AJson) : FLinha(nullptr), FJson(AJson) {}
 
   // A value that does not come from a column (company ids and the like).
   void Valor(const char* AMembro, const std::string& AValor) { FJson.Texto(AMembro, AValor); }
@@ -47,11 +49,16 @@ class TLinhaJson {
   TJsonEscritor& Json() { return FJson; }
   // Starts the next row: the column positions are reused.
   void ProximaLinha() { FPosicao = 0; }
+  // Starts ALinha, a row of the same statement.
+  void ProximaLinha(const TLinha& ALinha) {
+    FLinha = &ALinha;
+    FPosicao = 0;
+  }
 
  private:
   int Coluna(std::string_view AColuna);
 
-  const TQuery& FQuery;
+  const TLinha* FLinha;
   TJsonEscritor& FJson;
   // The k-th column read on a row: its name and its position.
   std::vector<std::pair<std::string, int>> FColunas;
