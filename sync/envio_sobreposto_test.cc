@@ -185,23 +185,28 @@ TEST_F(EnvioSobrepostoTeste, FalhaDoEnvioComOProximoLoteProntoEncerraARun) {
   }
 }
 
-// The read ahead fails while the first batch waits for its answer: the
-// run ends only after that answer, with the failure that came first in
-// row order, the refusal of the first batch when it was refused.
+// The read ahead fails while a batch waits for its answer: the run ends
+// only after that answer, with the failure that came first in row order
+// (the refusal of that batch when it was refused), after the batches
+// complete before the failing row, as one step after the other.
 TEST_F(EnvioSobrepostoTeste, FalhaDoBancoNaLeituraAdianteEsperaARespostaDoLoteNoFio) {
   struct TCaso {
+    int32_t Marca;  // 950 is the (950 - Marca)-th row
     int Status;
     bool ErroDoBanco;
+    size_t Posts;
     int Enviados;
   };
-  Inserir(101, 1800);  // 950 is the 850th row: the second batch
-  for (const TCaso& caso : {TCaso{200, true, 500}, TCaso{400, false, 0}}) {
-    SCOPED_TRACE(caso.Status);
+  Inserir(-499, 1800);
+  for (const TCaso& caso : {TCaso{100, 200, true, 1, 500}, TCaso{100, 400, false, 1, 0},
+                            TCaso{-500, 200, true, 2, 1000}}) {
+    SCOPED_TRACE(std::to_string(caso.Marca) + " " + std::to_string(caso.Status));
     Lumio.Limpar();
     if (Ambiente.ArquivoExiste(Log.GetFullFileName())) Ambiente.ExcluirArquivo(Log.GetFullFileName());
     GEscritas = 0;
     std::atomic<bool> adiante{false}, respondido{false};
     Lumio.RespondaCom([&](const std::string&, const std::string&, const std::string&) {
+      respondido = false;
       adiante = AguardarEscritas(501);
       // Time for the read to reach the failing row.
       std::this_thread::sleep_for(200ms);
@@ -209,7 +214,7 @@ TEST_F(EnvioSobrepostoTeste, FalhaDoBancoNaLeituraAdianteEsperaARespostaDoLoteNo
       return teste::TRespostaNuvem{caso.Status, caso.Status == 200 ? "" : "lote recusado"};
     });
 
-    Empresa.Marca(LINHAS) = 100;
+    Empresa.Marca(LINHAS) = caso.Marca;
     TSincronizador sincronizador(Conexao, Empresa, Log, Nuvem);
     try {
       sincronizador.Executar(LINHAS, TNuvem::Lumio);
@@ -223,10 +228,10 @@ TEST_F(EnvioSobrepostoTeste, FalhaDoBancoNaLeituraAdianteEsperaARespostaDoLoteNo
       EXPECT_TRUE(respondido);
     }
     EXPECT_TRUE(adiante);
-    EXPECT_EQ(Corpos().size(), 1u);
+    EXPECT_EQ(Corpos().size(), caso.Posts);
     EXPECT_EQ(LinhasLog(), LinhasEsperadas());
     EXPECT_EQ(sincronizador.ObjetosEnviados(), caso.Enviados);
-    EXPECT_EQ(Empresa.Marca(LINHAS), 100);
+    EXPECT_EQ(Empresa.Marca(LINHAS), caso.Marca);
     // The connection still serves the next run.
     EXPECT_EQ(sincronizador.MaxCodigoAtualizacaoLocal(LINHAS), 1800);
   }

@@ -1,7 +1,12 @@
 #include "sync/sincronizador.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <future>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "base/erros.h"
@@ -12,6 +17,102 @@ namespace {
 // First load (mark 0) against any later run: the two statements a path
 // may run, which differ where the entity puts a first-load window in.
 constexpr int32_t MARCA_SEGUINTE = 1;
+
+// A block of rows handed from the thread that fetches them to the one
+// that writes them: at most this many rows, and this many bytes of rows
+// and blobs unless a single row is larger.
+constexpr size_t LINHAS_POR_BLOCO = 100;
+constexpr size_t BYTES_POR_BLOCO = 1024 * 1024;
+
+// The rows of an open query, fetched and copied ahead on a thread of its
+// own, which alone uses the query (and so the connection) until
+// destruction. At most three blocks exist: the one being fetched, one
+// waiting, and the one being read.
+class TBuscaAdiante final : public TFonteLinhas {
+ public:
+  // Starts fetching. AQuery must stay open and untouched by anyone else
+  // until destruction.
+  explicit TBuscaAdiante(TQuery& AQuery) : FQuery(AQuery), FThread([this] { Buscar(); }) {}
+  // Stops the fetching (after the row at hand) and waits for its thread.
+  ~TBuscaAdiante() override {
+    {
+      std::lock_guard trava(FTrava);
+      FParar = true;
+    }
+    FMudou.notify_all();
+    FThread.join();
+  }
+  TBuscaAdiante(const TBuscaAdiante&) = delete;
+  TBuscaAdiante& operator=(const TBuscaAdiante&) = delete;
+
+  // The rows in order; a fetch that failed throws here once the rows
+  // fetched before it were read.
+  const TLinha* Proxima() override {
+    while (FPosicao == FLendo.Quantidade) {
+      if (FLendo.Erro) std::rethrow_exception(FLendo.Erro);
+      if (FLendo.Fim) return nullptr;
+      std::unique_lock trava(FTrava);
+      FMudou.wait(trava, [this] { return FTemPronto; });
+      std::swap(FLendo, FPronto);
+      FTemPronto = false;
+      FPosicao = 0;
+      FMudou.notify_all();
+    }
+    return &FLendo.Linhas[FPosicao++];
+  }
+
+ private:
+  struct TBloco {
+    std::vector<TLinhaCopiada> Linhas;  // the first Quantidade are the block's
+    size_t Quantidade = 0;
+    bool Fim = false;  // no row after these
+    std::exception_ptr Erro;  // the fetch after these rows failed
+  };
+
+  void Buscar() {
+    TBloco bloco;
+    try {
+      do {
+        bloco.Quantidade = 0;
+        for (size_t bytes = 0;
+             !FQuery.Eof() && bloco.Quantidade < LINHAS_POR_BLOCO && bytes < BYTES_POR_BLOCO && !FParar;) {
+          if (bloco.Linhas.size() == bloco.Quantidade) bloco.Linhas.emplace_back();
+          TLinhaCopiada& linha = bloco.Linhas[bloco.Quantidade++];
+          FQuery.Copiar(linha);
+          bytes += linha.Tamanho();
+          FQuery.Proximo();
+        }
+        bloco.Fim = FQuery.Eof();
+      } while (Entregar(bloco) && !bloco.Fim);
+    } catch (...) {
+      bloco.Erro = std::current_exception();
+      bloco.Fim = true;
+      Entregar(bloco);
+    }
+  }
+
+  // Waits until the block before was taken and hands ABloco over, taking
+  // back one already read; false when told to stop.
+  bool Entregar(TBloco& ABloco) {
+    std::unique_lock trava(FTrava);
+    FMudou.wait(trava, [this] { return !FTemPronto || FParar; });
+    if (FParar) return false;
+    std::swap(FPronto, ABloco);
+    FTemPronto = true;
+    FMudou.notify_all();
+    return true;
+  }
+
+  TQuery& FQuery;
+  std::mutex FTrava;
+  std::condition_variable FMudou;
+  TBloco FPronto;  // handed over, while FTemPronto
+  bool FTemPronto = false;
+  std::atomic<bool> FParar{false};  // set under FTrava, read also without it
+  TBloco FLendo;  // the reader's, FPosicao rows of it read
+  size_t FPosicao = 0;
+  std::thread FThread;  // last: starts once the rest is in place
+};
 
 // Posts one batch at a time on a thread of its own, so that the caller
 // reads the next batch while the cloud answers. Only that thread uses the
@@ -143,8 +244,11 @@ void TSincronizador::ExecutarLinhas(const TEntidade& AEntidade, const TCaminho& 
 
 void TSincronizador::EnviarLotes(const TEntidade& AEntidade, const TCaminho& ACaminho, TNuvem ANuvem) {
   int32_t& marca = FEmpresa.Marca(AEntidade);
-  TLeitorLotes leitor(FConexao, ACaminho, FEmpresa, marca, FNuvem.Ambiente.Agora());
+  TQuery query(FConexao);
+  const int codAtualizacao = AbrirLinhas(query, ACaminho, FEmpresa, marca, FNuvem.Ambiente.Agora());
   TClienteNuvem cliente(FNuvem, ANuvem);
+  TBuscaAdiante busca(query);
+  TLeitorLotes leitor(busca, codAtualizacao, ACaminho, FEmpresa);
   TEnvioLotes envio(cliente, ACaminho.Recurso.Envio);
   TJsonEscritor lote;
   for (;;) {
@@ -167,29 +271,30 @@ void TSincronizador::EnviarLotes(const TEntidade& AEntidade, const TCaminho& ACa
   marca = leitor.Ultimo();
 }
 
-TLeitorLotes::TLeitorLotes(TConexao& AConexao, const TCaminho& ACaminho, const TEmpresa& AEmpresa, int32_t AMarca,
-                           const TDataHora& AAgora)
-    : FQuery(AConexao), FCaminho(ACaminho), FEmpresa(AEmpresa) {
+int AbrirLinhas(TQuery& AQuery, const TCaminho& ACaminho, const TEmpresa& AEmpresa, int32_t AMarca,
+                const TDataHora& AAgora) {
   std::string sql = ACaminho.Instrucao(AMarca, AAgora);
   const bool temLimite = sql.find(":COD_ATUALIZACAO") != std::string::npos;
-  FQuery.SetSql(std::move(sql));
-  FQuery.ParamSmallInt("EMPRESA", AEmpresa.LocalId);
-  if (temLimite) FQuery.ParamInteger("COD_ATUALIZACAO", AMarca);
-  FQuery.Abrir();
-  FCodAtualizacao = FQuery.Indice("COD_ATUALIZACAO");
+  AQuery.SetSql(std::move(sql));
+  AQuery.ParamSmallInt("EMPRESA", AEmpresa.LocalId);
+  if (temLimite) AQuery.ParamInteger("COD_ATUALIZACAO", AMarca);
+  AQuery.Abrir();
+  return AQuery.Indice("COD_ATUALIZACAO");
 }
 
 int TLeitorLotes::Proximo(TJsonEscritor& ALote) {
   ALote.Limpar();
   int contagem = 0;
-  // A row left pending is the current one, so the cursor is not at its end.
-  while (!FQuery.Eof()) {
+  for (;;) {
     if (!FPendente) {
+      const TLinha* linha = FFonte.Proxima();
+      if (linha == nullptr) break;
       FObjeto.Limpar();
       FObjeto.IniciarObjeto();
-      FLinha.ProximaLinha();
+      FLinha.ProximaLinha(*linha);
       FCaminho.Montar(FLinha, FEmpresa);
       FObjeto.FinalizarObjeto();
+      FCodigoObjeto = linha->Inteiro(FCodAtualizacao);
       // The batch with this row, its comma and the closing bracket.
       if (contagem > 0 && ALote.Conteudo().size() + FObjeto.Conteudo().size() + 2 > TAMANHO_LOTE_BYTES) {
         FPendente = true;
@@ -200,8 +305,7 @@ int TLeitorLotes::Proximo(TJsonEscritor& ALote) {
     if (contagem == 0) ALote.IniciarArray();
     ALote.Valor(FObjeto);
     ++contagem;
-    FUltimo = FQuery.Inteiro(FCodAtualizacao);
-    FQuery.Proximo();
+    FUltimo = FCodigoObjeto;
     if (contagem == TAMANHO_LOTE) break;
   }
   if (contagem > 0) ALote.FinalizarArray();

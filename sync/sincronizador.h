@@ -47,19 +47,31 @@ std::string SqlAlteracaoLocal(const TEntidade& AEntidade);
 std::vector<TInstrucaoSincronizacao> Instrucoes(const TEntidade& AEntidade, TNuvem ANuvem,
                                                 const TDataHora& AAgora);
 
-// The rows a path sends for a company above a mark, read in batches: each
-// at most TAMANHO_LOTE rows and, unless a single row is larger, at most
-// TAMANHO_LOTE_BYTES of body, in the statement's order (ascending
-// COD_ATUALIZACAO). Uses the connection only from the thread that calls
-// it.
+// Opens AQuery on the statement of ACaminho for AEmpresa above AMarca at
+// AAgora (the first-load window of the entities that have one), and
+// returns the position of its COD_ATUALIZACAO column. Throws EBancoDados
+// as the statement fails, EBorvanErro when it has no such column.
+int AbrirLinhas(TQuery& AQuery, const TCaminho& ACaminho, const TEmpresa& AEmpresa, int32_t AMarca,
+                const TDataHora& AAgora);
+
+// Where a run takes its rows from, one at a time, in the statement's order.
+class TFonteLinhas {
+ public:
+  virtual ~TFonteLinhas() = default;
+  // The next row, readable until the next call; nullptr after the last.
+  // Throws as a row fails to be fetched.
+  virtual const TLinha* Proxima() = 0;
+};
+
+// The rows of a source written into batches, each at most TAMANHO_LOTE
+// rows and, unless a single row is larger, at most TAMANHO_LOTE_BYTES of
+// body, in the rows' order.
 class TLeitorLotes {
  public:
-  // Opens the path's statement for AEmpresa above AMarca at AAgora (the
-  // first-load window of the entities that have one). Borrows the
-  // connection, the path and the company; all must outlive it. Throws
-  // EBancoDados as the statement fails.
-  TLeitorLotes(TConexao& AConexao, const TCaminho& ACaminho, const TEmpresa& AEmpresa, int32_t AMarca,
-               const TDataHora& AAgora);
+  // ACodAtualizacao: the position of COD_ATUALIZACAO in the rows.
+  // Borrows the source, the path and the company; all must outlive it.
+  TLeitorLotes(TFonteLinhas& AFonte, int ACodAtualizacao, const TCaminho& ACaminho, const TEmpresa& AEmpresa)
+      : FFonte(AFonte), FCodAtualizacao(ACodAtualizacao), FCaminho(ACaminho), FEmpresa(AEmpresa) {}
   TLeitorLotes(const TLeitorLotes&) = delete;
   TLeitorLotes& operator=(const TLeitorLotes&) = delete;
 
@@ -71,14 +83,16 @@ class TLeitorLotes {
   int32_t Ultimo() const { return FUltimo; }
 
  private:
-  TQuery FQuery;
+  TFonteLinhas& FFonte;
+  const int FCodAtualizacao;
   const TCaminho& FCaminho;
   const TEmpresa& FEmpresa;
   TJsonEscritor FObjeto;  // one row's, written apart to be measured first
-  TLinhaJson FLinha{FQuery, FObjeto};
-  int FCodAtualizacao = -1;
-  // FObjeto holds the current row, which did not fit the last batch.
+  TLinhaJson FLinha{FObjeto};
+  // FObjeto holds a row that did not fit the last batch, whose code is
+  // FCodigoObjeto.
   bool FPendente = false;
+  int32_t FCodigoObjeto = 0;
   int32_t FUltimo = 0;
 };
 
@@ -126,11 +140,14 @@ class TSincronizador {
   // maximum's own message.
   bool HaAlteracaoLocal(const TEntidade& AEntidade, int32_t AMarca);
   // Sends every row above the mark in batches of TLeitorLotes, in order,
-  // one request at a time, each only after the one before was accepted;
-  // the next batch is read while one waits for its answer. The mark moves
-  // to the last row read only when all batches were accepted (0 when no
-  // row came). A failure ends the run at once, after the answer of the
-  // request on the wire; that request's failure comes first.
+  // one request at a time, each only after the one before was accepted.
+  // Three steps overlap: a thread of its own fetches the rows ahead (the
+  // only one that uses the connection meanwhile), this one writes them
+  // into the next batch, and another posts the batch before. The mark
+  // moves to the last row read only when all batches were accepted (0
+  // when no row came). A failure ends the run as the steps one after the
+  // other would have: after the answer of the post on the wire, with the
+  // failure that comes first in row order.
   void EnviarLotes(const TEntidade& AEntidade, const TCaminho& ACaminho, TNuvem ANuvem);
 
   TConexao& FConexao;
