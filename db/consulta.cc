@@ -124,8 +124,6 @@ struct TQuery::TImpl final : fb::TRecursoAberto, fb::TLeitorBlob {
   // SELECT with as many parameters as the text names.
   TRef<Firebird::IMessageMetadata> PrepararComando(TStatus& AStatus, bool AReutilizar);
 
-  // The value of the column in the current row; nullptr when null.
-  const unsigned char* Valor(const TColuna& AColuna) const;
   // Through the query's transaction; a failure also marks the query as
   // failed.
   void LerBlob(const unsigned char* AId, std::string& ADestino) const override;
@@ -280,11 +278,6 @@ void TQuery::TImpl::Fechar() noexcept {
   }
 }
 
-const unsigned char* TQuery::TImpl::Valor(const TColuna& AColuna) const {
-  // No row at all reads as null; past the end the last row stays current.
-  if (!FTemLinha) return nullptr;
-  return fb::ValorNaLinha(AColuna, FLinhas[FAtual].data());
-}
 
 void TQuery::TImpl::LerBlob(const unsigned char* AId, std::string& ADestino) const {
   try {
@@ -383,13 +376,12 @@ void TQuery::Copiar(TLinhaCopiada& ADestino) const {
   }
 }
 
-const std::vector<TColuna>& TQuery::Colunas() const {
+TLinha::TVista TQuery::Vista() const {
   if (!FImpl->FAberta) throw EBorvanErro("Query is not open");
-  return FImpl->FColunas;
+  // No row at all reads as null; past the end the last row stays current.
+  return {FImpl->FColunas, FImpl->FTemLinha ? FImpl->FLinhas[FImpl->FAtual].data() : nullptr,
+          FImpl->FTextoConvertido, *FImpl};
 }
-const unsigned char* TQuery::Valor(const TColuna& AColuna) const { return FImpl->Valor(AColuna); }
-std::string& TQuery::Convertido() const { return FImpl->FTextoConvertido; }
-const fb::TLeitorBlob& TQuery::Blobs() const { return *FImpl; }
 
 // ---- a copied row ------------------------------------------------------------
 
@@ -404,28 +396,23 @@ size_t TLinhaCopiada::Tamanho() const {
   return tamanho;
 }
 
-const std::vector<TColuna>& TLinhaCopiada::Colunas() const {
+TLinha::TVista TLinhaCopiada::Vista() const {
   if (!FImpl->Colunas) throw EBorvanErro("No row was copied");
-  return *FImpl->Colunas;
+  return {*FImpl->Colunas, FImpl->Linha.data(), FImpl->Convertido, *FImpl};
 }
-const unsigned char* TLinhaCopiada::Valor(const TColuna& AColuna) const {
-  return fb::ValorNaLinha(AColuna, FImpl->Linha.data());
-}
-std::string& TLinhaCopiada::Convertido() const { return FImpl->Convertido; }
-const fb::TLeitorBlob& TLinhaCopiada::Blobs() const { return *FImpl; }
 
 // ---- reading a row -----------------------------------------------------------
 
-const TColuna& TLinha::Coluna(int AIndice) const {
-  const std::vector<TColuna>& colunas = Colunas();
-  if (AIndice < 0 || static_cast<size_t>(AIndice) >= colunas.size()) {
+std::pair<const TColuna&, const unsigned char*> TLinha::Ler(const TVista& AVista, int AIndice) {
+  if (AIndice < 0 || static_cast<size_t>(AIndice) >= AVista.Colunas.size()) {
     throw EBorvanErro("Column index " + std::to_string(AIndice) + " out of range");
   }
-  return colunas[static_cast<size_t>(AIndice)];
+  const TColuna& coluna = AVista.Colunas[static_cast<size_t>(AIndice)];
+  return {coluna, AVista.Linha == nullptr ? nullptr : fb::ValorNaLinha(coluna, AVista.Linha)};
 }
 
 int TLinha::Indice(const std::string& ANome) const {
-  const std::vector<TColuna>& colunas = Colunas();
+  const std::vector<TColuna>& colunas = Vista().Colunas;
   for (size_t i = 0; i < colunas.size(); ++i) {
     if (colunas[i].Nome == ANome) return static_cast<int>(i);
   }
@@ -435,32 +422,28 @@ int TLinha::Indice(const std::string& ANome) const {
   throw EBorvanErro("Field " + ANome + " not found");
 }
 
-bool TLinha::EhNulo(int AIndice) const { return Valor(Coluna(AIndice)) == nullptr; }
+bool TLinha::EhNulo(int AIndice) const { return Ler(Vista(), AIndice).second == nullptr; }
 
 std::string TLinha::Texto(int AIndice) const { return std::string(TextoVista(AIndice)); }
 
 std::string_view TLinha::TextoVista(int AIndice) const {
-  const TColuna& coluna = Coluna(AIndice);
-  const unsigned char* valor = Valor(coluna);
-  if (valor == nullptr) return {};
-  return fb::Texto(coluna, valor, Convertido(), Blobs());
+  const TVista vista = Vista();
+  const auto [coluna, valor] = Ler(vista, AIndice);
+  return valor == nullptr ? std::string_view() : fb::Texto(coluna, valor, vista.Convertido, vista.Blobs);
 }
 
 int32_t TLinha::Inteiro(int AIndice) const {
-  const TColuna& coluna = Coluna(AIndice);
-  const unsigned char* valor = Valor(coluna);
+  const auto [coluna, valor] = Ler(Vista(), AIndice);
   return valor == nullptr ? 0 : fb::Inteiro(coluna, valor);
 }
 
 double TLinha::Decimal(int AIndice) const {
-  const TColuna& coluna = Coluna(AIndice);
-  const unsigned char* valor = Valor(coluna);
+  const auto [coluna, valor] = Ler(Vista(), AIndice);
   return valor == nullptr ? 0 : fb::Decimal(coluna, valor);
 }
 
 TDataHora TLinha::DataHora(int AIndice) const {
-  const TColuna& coluna = Coluna(AIndice);
-  const unsigned char* valor = Valor(coluna);
+  const auto [coluna, valor] = Ler(Vista(), AIndice);
   return valor == nullptr ? TDataHora{} : fb::DataHora(coluna, valor);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/data_hora.h"
@@ -54,17 +55,19 @@ class TLinha {
  protected:
   ~TLinha() = default;
 
- private:
-  // The row's columns; throws EBorvanErro when there is nothing to read.
-  virtual const std::vector<fb::TColuna>& Colunas() const = 0;
-  // The value of AColuna in the row; nullptr when null or without a row.
-  virtual const unsigned char* Valor(const fb::TColuna& AColuna) const = 0;
-  // Where values not stored as text are converted to, and where the
-  // row's blobs are read from.
-  virtual std::string& Convertido() const = 0;
-  virtual const fb::TLeitorBlob& Blobs() const = 0;
+  // What the readers read.
+  struct TVista {
+    const std::vector<fb::TColuna>& Colunas;
+    const unsigned char* Linha;  // laid out as Colunas say; nullptr: no row
+    std::string& Convertido;     // for values not stored as text
+    const fb::TLeitorBlob& Blobs;
+  };
 
-  const fb::TColuna& Coluna(int AIndice) const;
+ private:
+  // Throws EBorvanErro when there is nothing to read.
+  virtual TVista Vista() const = 0;
+  // The column AIndice of AVista, and its value; nullptr when null.
+  static std::pair<const fb::TColuna&, const unsigned char*> Ler(const TVista& AVista, int AIndice);
 };
 
 // A row taken from a query with the whole content of its blobs: read as
@@ -81,10 +84,7 @@ class TLinhaCopiada final : public TLinha {
 
  private:
   friend class TQuery;
-  const std::vector<fb::TColuna>& Colunas() const override;
-  const unsigned char* Valor(const fb::TColuna& AColuna) const override;
-  std::string& Convertido() const override;
-  const fb::TLeitorBlob& Blobs() const override;
+  TVista Vista() const override;
 
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
@@ -142,10 +142,7 @@ class TQuery final : public TLinha {
   void Copiar(TLinhaCopiada& ADestino) const;
 
  private:
-  const std::vector<fb::TColuna>& Colunas() const override;
-  const unsigned char* Valor(const fb::TColuna& AColuna) const override;
-  std::string& Convertido() const override;
-  const fb::TLeitorBlob& Blobs() const override;
+  TVista Vista() const override;
 
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
