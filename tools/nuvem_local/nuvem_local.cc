@@ -675,7 +675,10 @@ TRespostaNuvem TNuvemLocal::AtenderApi(const std::string& AMetodo, const std::st
     LLinha += " -> " + std::to_string(LResposta.Status) + " " + Resumo(LResposta.Corpo);
   else if (!LPost)
     LLinha += " -> " + (LResposta.Corpo.empty() ? std::string("\"\"") : LResposta.Corpo);
-  if (LResposta.RetencaoSegundos > 0) LLinha += " (retida " + std::to_string(LResposta.RetencaoSegundos) + " s)";
+  if (LResposta.Retencao.count() > 0) {
+    const auto LMs = LResposta.Retencao.count();
+    LLinha += " (retida " + (LMs % 1000 == 0 ? std::to_string(LMs / 1000) + " s)" : std::to_string(LMs) + " ms)");
+  }
   if (LResposta.Cortar) LLinha += " (cortada)";
   Imprimir(LLinha);
   if (LPost && FJsonl) FJsonl->Gravar(FNuvem, LRota ? LRota->FChave : ACaminho, ACorpo, LJsonValido, LResposta.Status);
@@ -778,7 +781,7 @@ void TNuvemLocal::DefinirAleatorias(const TFalhasAleatorias& AAleatorias) {
 void TNuvemLocal::AplicarFalha(const std::optional<TRecusa>& AFalha, TRespostaNuvem& AResposta) {
   if (!AFalha) return;
   if (AFalha->FTipo == TTipoFalha::Cortar) AResposta.Cortar = true;
-  if (AFalha->FTipo == TTipoFalha::Reter) AResposta.RetencaoSegundos = AFalha->FSegundos;
+  if (AFalha->FTipo == TTipoFalha::Reter) AResposta.Retencao = std::chrono::seconds(AFalha->FSegundos);
 }
 
 void TNuvemLocal::DefinirIndisponivel(bool AIndisponivel) {

@@ -146,9 +146,10 @@ struct TRespostaNuvem {
   int Status = 200;
   std::string Corpo;
   std::string Tipo = "text/plain; charset=utf-8";
-  // Faults only a transport can carry out: hold the answer this long, or
-  // send part of it and close the connection.
-  int RetencaoSegundos = 0;
+  // What only a transport can carry out: hold the answer this long (a
+  // held fault, or the answer time of a cloud far away), or send part of
+  // it and close the connection.
+  std::chrono::milliseconds Retencao{0};
   bool Cortar = false;
 };
 

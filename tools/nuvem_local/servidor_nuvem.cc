@@ -50,7 +50,7 @@ TServidorNuvem::TServidorNuvem(TNuvemLocal& ANuvem)
     } else {
       LResposta = FNuvem.Atender(Recebida(APedido));
     }
-    Aguardar(LResposta.RetencaoSegundos);
+    Aguardar(LResposta.Retencao);
     AResposta.status = LResposta.Status;
     if (!LResposta.Cortar) {
       AResposta.set_content(LResposta.Corpo, LResposta.Tipo.c_str());
@@ -144,10 +144,10 @@ void TServidorNuvem::Liberar() {
   FSoltura.notify_all();
 }
 
-void TServidorNuvem::Aguardar(int ASegundos) {
+void TServidorNuvem::Aguardar(std::chrono::milliseconds ATempo) {
   std::unique_lock LTrava(FTrava);
   FSoltura.wait(LTrava, [this] { return !FRetido || FParando; });
-  if (ASegundos > 0) FSoltura.wait_for(LTrava, std::chrono::seconds(ASegundos), [this] { return FParando; });
+  if (ATempo.count() > 0) FSoltura.wait_for(LTrava, ATempo, [this] { return FParando; });
 }
 
 }  // namespace borvan

@@ -4,6 +4,7 @@
 // halfway, a stall the test releases) happen here.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -43,8 +44,8 @@ class TServidorNuvem {
   void Liberar();
 
  private:
-  // Waits while held, and then ASegundos; a stop ends both waits.
-  void Aguardar(int ASegundos);
+  // Waits while held, and then ATempo; a stop ends both waits.
+  void Aguardar(std::chrono::milliseconds ATempo);
 
   TNuvemLocal& FNuvem;
   std::unique_ptr<httplib::Server> FServidor;

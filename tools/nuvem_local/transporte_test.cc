@@ -136,6 +136,24 @@ TEST_P(TransporteTeste, RespostaRoteirizadaVenceANuvemENadaGuarda) {
   EXPECT_EQ(servico.MaxCodigoAtualizacao(MAX_CLIENTES, "8"), 40);
 }
 
+// A scripted answer held for a while, as a cloud far away answers: that
+// late over HTTP, at once in memory.
+TEST_P(TransporteTeste, RespostaRetidaChegaTardePorHttpENaHoraEmMemoria) {
+  FLumio.RespondaCom([](const std::string&, const std::string&, const std::string&) {
+    TRespostaNuvem resposta;
+    resposta.Retencao = 300ms;
+    return resposta;
+  });
+  const auto inicio = std::chrono::steady_clock::now();
+  TClienteNuvem(FAcesso, TNuvem::Lumio).Enviar("clientes", Lote("1", {1}));
+  const auto duracao = std::chrono::steady_clock::now() - inicio;
+  if (GetParam()) {
+    EXPECT_GE(duracao, 300ms);
+  } else {
+    EXPECT_LT(duracao, 300ms);
+  }
+}
+
 TEST_P(TransporteTeste, RespostaCortadaEhFalhaDeTransporteComOsDadosGuardados) {
   FLumio.Recusar(LerCorte("lumio:clientes=1"));
   EXPECT_THAT(Erro([&] { TClienteNuvem(FAcesso, TNuvem::Lumio).Enviar("clientes", Lote("1", {30})); }),
