@@ -6,7 +6,12 @@
 //   b  the real synchronizer with the stand-in clouds answering in memory;
 //   c  the real synchronizer through libcurl to the parent's Lumio stand-in
 //      on a free loopback port;
-//   d  isql-fb running the same statement with its output to /dev/null.
+//   d  isql-fb running the same statement with its output to /dev/null;
+//   e  as c, with the pass as it was before its steps overlapped, fetch,
+//      batch and post one after the other (EnviarSequencial, kept here
+//      only);
+//   f  c with every post answered KAtrasoNuvem late;
+//   g  e with every post answered KAtrasoNuvem late.
 // The stand-ins answer by script, without reading the bodies, and keep
 // only counters, so their memory stays flat however many rows go through.
 // The paths of one repetition run one after the other on the same data.
@@ -47,6 +52,15 @@ namespace borvan::bench {
 namespace {
 
 using Relogio = std::chrono::steady_clock;
+
+// The answer time of a cloud far away, for paths f and g.
+constexpr std::chrono::milliseconds KAtrasoNuvem{20};
+
+// The paths of the first load, in the order each repetition runs them.
+constexpr char KCaminhos[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g'};
+
+// Posts of path ACaminho are answered KAtrasoNuvem late.
+bool ComAtraso(char ACaminho) { return ACaminho == 'f' || ACaminho == 'g'; }
 
 // The statement of the Lumio run of ATabela, as the service sends it (the
 // parameters become literals for isql-fb).
@@ -133,7 +147,49 @@ int FilhoBusca(TAmbiente& AAmbiente, const std::string& AEntidade) {
   return 0;
 }
 
-int FilhoSincronizar(TAmbiente& AAmbiente, TFabricaHttp& AHttp, const std::string& AEntidade) {
+// The rows straight from the query, on the thread that writes them.
+class TBuscaDireta final : public TFonteLinhas {
+ public:
+  explicit TBuscaDireta(TQuery& AQuery) : FQuery(AQuery) {}
+  const TLinha* Proxima() override {
+    if (FLida) FQuery.Proximo();
+    FLida = true;
+    return FQuery.Eof() ? nullptr : &FQuery;
+  }
+
+ private:
+  TQuery& FQuery;
+  bool FLida = false;
+};
+
+// The Lumio pass as it ran before its steps overlapped: each batch's rows
+// fetched and written, the batch logged where the path logs its batches,
+// posted, and its answer awaited before the next row is fetched, all on
+// one thread. Kept here only, to show the gain beside the real run. Like
+// the real run of a first load it asks the cloud for the mark and writes
+// the opening and closing lines; it leaves out the index probe, one lookup
+// that reads no row.
+void EnviarSequencial(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog, const TAcessoNuvem& ANuvem,
+                      const TEntidade& AEntidade) {
+  const TCaminho& caminho = *AEntidade.Lumio;
+  int32_t& marca = AEmpresa.Marca(AEntidade);
+  marca = TClienteNuvem(ANuvem, TNuvem::Lumio).MaxCodigoAtualizacao(caminho.Recurso.Consulta, AEmpresa.Id);
+  ALog.Info(caminho.TextoAbertura + AEmpresa.Id);
+  TQuery query(AConexao);
+  const int codAtualizacao = AbrirLinhas(query, caminho, AEmpresa, marca, ANuvem.Ambiente.Agora());
+  TClienteNuvem cliente(ANuvem, TNuvem::Lumio);
+  TBuscaDireta busca(query);
+  TLeitorLotes leitor(busca, codAtualizacao, caminho, AEmpresa);
+  TJsonEscritor lote;
+  while (leitor.Proximo(lote) > 0) {
+    if (caminho.RegistrarLotes) ALog.Info(lote.Conteudo());
+    cliente.Enviar(caminho.Recurso.Envio, lote);
+  }
+  marca = leitor.Ultimo();
+  ALog.Info(caminho.TextoFechamento + std::to_string(marca));
+}
+
+int FilhoSincronizar(TAmbiente& AAmbiente, TFabricaHttp& AHttp, const std::string& AEntidade, bool ASequencial) {
   TConexao conexao(AAmbiente, AAmbiente.CaminhoAoLadoDoExecutavel("ConnectionDefs.ini"), "Borvan", "sysdba",
                    "quillfern");
   TLog log(AAmbiente);
@@ -142,7 +198,11 @@ int FilhoSincronizar(TAmbiente& AAmbiente, TFabricaHttp& AHttp, const std::strin
   empresa.Id = "bench-1";
   empresa.LocalId = 1;
   const TEntidade& entidade = EntidadeDaTabela(AEntidade == "clientes" ? "CLIENTES" : "PRODUTOS");
-  TSincronizador(conexao, empresa, log, nuvem).Executar(entidade, TNuvem::Lumio);
+  if (ASequencial) {
+    EnviarSequencial(conexao, empresa, log, nuvem, entidade);
+  } else {
+    TSincronizador(conexao, empresa, log, nuvem).Executar(entidade, TNuvem::Lumio);
+  }
   const int32_t marca = empresa.Marca(entidade);
   std::printf("marca=%d consultas=%llu\n", marca,
               static_cast<unsigned long long>(conexao.Estatisticas().Consultas));
@@ -243,7 +303,7 @@ uint64_t ValorDe(const std::string& ASaida, const std::string& AChave) {
 void CargaInicial(const TOpcoes& AOpcoes, const std::string& AExecutavel, TNuvensBench& ANuvens) {
   TNuvemLocal& lumio = ANuvens.Lumio;
   std::vector<TLinhaTabela> tabela;
-  std::map<std::string, TContagemNuvem> nuvem;  // N/entity -> what the stand-in saw in (c)
+  std::map<std::string, TContagemNuvem> nuvem;  // "N entity path" -> what the stand-in saw
   for (const auto& [n, banco] : AOpcoes.Cargas) {
     const std::string dir = AOpcoes.Trabalho + "/carga-" + std::to_string(n);
     PrepararDiretorio(dir, banco);
@@ -255,7 +315,7 @@ void CargaInicial(const TOpcoes& AOpcoes, const std::string& AExecutavel, TNuven
       Medir({AExecutavel, "--filho", "a", entidade, dir});
       for (int r = 0; r < AOpcoes.Repeticoes; ++r) {
         uint64_t linhas = 0;
-        for (const char caminho : {'a', 'b', 'c', 'd'}) {
+        for (const char caminho : KCaminhos) {
           unlink((dir + "/BorvanService.log").c_str());
           TMedida medida;
           if (caminho == 'd') {
@@ -263,11 +323,14 @@ void CargaInicial(const TOpcoes& AOpcoes, const std::string& AExecutavel, TNuven
                             "localhost:" + banco},
                            sql, true);
           } else {
+            ResponderSemLer(lumio, "0", "", ComAtraso(caminho) ? KAtrasoNuvem : std::chrono::milliseconds(0));
             lumio.ZerarContagem();
-            medida = Medir({AExecutavel, "--filho", std::string(1, caminho), entidade, dir,
+            // f and g are c and e against the late cloud.
+            const char filho = caminho == 'f' ? 'c' : caminho == 'g' ? 'e' : caminho;
+            medida = Medir({AExecutavel, "--filho", std::string(1, filho), entidade, dir,
                             std::to_string(ANuvens.PortaLumio)});
             if (caminho == 'a') linhas = ValorDe(medida.Saida, "linhas");
-            if (caminho == 'c') nuvem[std::to_string(n) + " " + entidade] = lumio.Contagem();
+            nuvem[std::to_string(n) + " " + entidade + " " + caminho] = lumio.Contagem();
           }
           tabela.push_back({n, entidade, caminho, medida, linhas});
           std::fprintf(stderr, "  N=%ld %s (%c): %.2f s\n", n, entidade.c_str(), caminho, medida.Parede);
@@ -287,7 +350,7 @@ void CargaInicial(const TOpcoes& AOpcoes, const std::string& AExecutavel, TNuven
       uint64_t linhas = 0;
       for (const auto& linha : tabela)
         if (linha.N == n && linha.Entidade == entidade && linha.Caminho == 'a') linhas = linha.Linhas;
-      for (const char caminho : {'a', 'b', 'c', 'd'}) {
+      for (const char caminho : KCaminhos) {
         std::vector<TMedida> medidas;
         for (const auto& linha : tabela)
           if (linha.N == n && linha.Entidade == entidade && linha.Caminho == caminho) medidas.push_back(linha.Medida);
@@ -309,12 +372,33 @@ void CargaInicial(const TOpcoes& AOpcoes, const std::string& AExecutavel, TNuven
   for (const auto& [n, banco] : AOpcoes.Cargas) {
     for (const std::string entidade : {"clientes", "produtos"}) {
       const std::string k = std::to_string(n) + " " + entidade + " ";
-      const TContagemNuvem& contagem = nuvem[std::to_string(n) + " " + entidade];
+      const TContagemNuvem& contagem = nuvem[k + "c"];
       std::printf("%-9ld %-9s %8.2f %8.2f %8.2f %7llu %9llu %10.1f\n", n, entidade.c_str(),
                   mediana[k + "c"] / mediana[k + "a"], mediana[k + "c"] / mediana[k + "d"],
                   mediana[k + "b"] / mediana[k + "a"], static_cast<unsigned long long>(contagem.Posts),
                   static_cast<unsigned long long>(contagem.Conexoes),
                   static_cast<double>(contagem.BytesRecebidos) / (1024.0 * 1024.0));
+    }
+  }
+
+  // The run against its limit: the bare fetch (a), or the cloud's own
+  // answer time when that is longer.
+  std::printf("\nEnvio enquanto a nuvem responde: passada antiga (e, g) e nova (c, f), lado a lado\n");
+  std::printf("%-9s %-9s %-8s %-7s %-3s %10s %9s %12s %9s %7s %9s\n", "N", "entidade", "nuvem", "passada", "c.",
+              "parede s", "busca s", "respostas s", "limite s", "razão", "pico MiB");
+  for (const auto& [n, banco] : AOpcoes.Cargas) {
+    for (const std::string entidade : {"clientes", "produtos"}) {
+      const std::string k = std::to_string(n) + " " + entidade + " ";
+      for (const char caminho : {'e', 'c', 'g', 'f'}) {
+        const double respostas = ComAtraso(caminho) ? static_cast<double>(nuvem[k + caminho].Posts) *
+                                                          std::chrono::duration<double>(KAtrasoNuvem).count()
+                                                    : 0.0;
+        const double limite = std::max(mediana[k + "a"], respostas);
+        std::printf("%-9ld %-9s %-8s %-7s %-3c %10.2f %9.2f %12.2f %9.2f %7.2f %9.1f\n", n, entidade.c_str(),
+                    ComAtraso(caminho) ? "20 ms" : "na hora", caminho == 'e' || caminho == 'g' ? "antiga" : "nova",
+                    caminho, mediana[k + caminho], mediana[k + "a"], respostas, limite,
+                    mediana[k + caminho] / limite, static_cast<double>(pico[k + caminho]) / 1024.0);
+      }
     }
   }
   if (AOpcoes.Cargas.size() > 1) {
@@ -355,7 +439,7 @@ std::vector<int> ListaEmpresas(const std::string& ATexto) {
                "                  [--empresas 1,2,5,...] [--tiques T] [--repeticoes R] [--isql ISQL]\n"
                "                  [--trabalho DIR]\n"
                "     bench_borvan --servir\n"
-               "     bench_borvan --filho a|b|c clientes|produtos DIR [PORTA_LUMIO]\n");
+               "     bench_borvan --filho a|b|c|e clientes|produtos DIR [PORTA_LUMIO]\n");
   std::exit(2);
 }
 
@@ -368,14 +452,15 @@ int Principal(int argc, char** argv) {
       TNuvemLocal quenda(TNuvem::Quenda), lumio(TNuvem::Lumio);
       for (auto* nuvem : {&quenda, &lumio}) ResponderSemLer(*nuvem, "0", "");
       TFabricaHttpMemoria memoria(quenda, lumio);
-      return FilhoSincronizar(ambiente, memoria, argv[3]);
+      return FilhoSincronizar(ambiente, memoria, argv[3], false);
     }
+    if (caminho != "c" && caminho != "e") Uso();
     // Without a port, by hand: whatever serves the development URL.
     const auto curl = CriarFabricaHttp();
-    if (argc == 5) return FilhoSincronizar(ambiente, *curl, argv[3]);
+    if (argc == 5) return FilhoSincronizar(ambiente, *curl, argv[3], caminho == "e");
     TFabricaHttpDesvio desvio(*curl);
     desvio.Desviar(TNuvem::Lumio, UrlBase(std::stoi(argv[5])));
-    return FilhoSincronizar(ambiente, desvio, argv[3]);
+    return FilhoSincronizar(ambiente, desvio, argv[3], caminho == "e");
   }
   if (argc == 2 && std::string(argv[1]) == "--servir") {
     // Only the stand-in clouds, until stdin closes: for profiling one path

@@ -65,10 +65,15 @@ void RodarIsql(const std::string& AIsql, const std::string& ABanco, const std::s
   }
 }
 
-void ResponderSemLer(TNuvemLocal& ANuvem, const std::string& AMarca, const std::string& ACodigoMd5) {
-  ANuvem.RespondaCom([AMarca, ACodigoMd5](const std::string& AMetodo, const std::string& ARecurso,
-                                          const std::string&) -> TRespostaNuvem {
-    if (AMetodo != "GET") return {200, ""};
+void ResponderSemLer(TNuvemLocal& ANuvem, const std::string& AMarca, const std::string& ACodigoMd5,
+                     std::chrono::milliseconds AAtrasoPost) {
+  ANuvem.RespondaCom([AMarca, ACodigoMd5, AAtrasoPost](const std::string& AMetodo, const std::string& ARecurso,
+                                                       const std::string&) -> TRespostaNuvem {
+    if (AMetodo != "GET") {
+      TRespostaNuvem aceito;
+      aceito.Retencao = AAtrasoPost;
+      return aceito;
+    }
     return {200, ARecurso.find("/maxCodAtualizacao/") != std::string::npos ? AMarca : ACodigoMd5};
   });
 }

@@ -3,6 +3,7 @@
 // reads there, isql-fb for the few writes, and the Firebird server's CPU.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "platform/plataforma.h"
@@ -37,9 +38,11 @@ void PrepararDiretorio(const std::string& ADiretorio, const std::string& ABanco)
 void RodarIsql(const std::string& AIsql, const std::string& ABanco, const std::string& AScript,
                const std::string& ADiretorioTrabalho);
 
-// Every post is accepted at once, unread; a mark query answers AMarca, the
-// options digest query ACodigoMd5.
-void ResponderSemLer(TNuvemLocal& ANuvem, const std::string& AMarca, const std::string& ACodigoMd5);
+// Every post is accepted unread, its answer AAtrasoPost late over HTTP (a
+// cloud far away; at once in memory); a mark query answers AMarca, the
+// options digest query ACodigoMd5, both at once.
+void ResponderSemLer(TNuvemLocal& ANuvem, const std::string& AMarca, const std::string& ACodigoMd5,
+                     std::chrono::milliseconds AAtrasoPost = std::chrono::milliseconds(0));
 
 // User + system seconds the Firebird server processes have spent, read
 // from the kernel's CPU clock of each process (nanoseconds; /proc's 10 ms
