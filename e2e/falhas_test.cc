@@ -610,13 +610,18 @@ TEST_F(FalhasDoServico, MortoComSigkillNaCargaInicialReaprendeAsMarcasENadaPerde
                  "'E1 C' || :i || ' v1', 'N'); i = i + 1; end end");
   GravarDefinicoes(banco);
   // The cloud keeps a batch from the middle of the Quenda load but holds
-  // its answer: the service is killed while it waits, so the cloud has
-  // more than the service knows it has.
+  // its answer: the service is killed while it waits, with the next batch
+  // already read, so the cloud has more than the service knows it has,
+  // and the service more than the cloud.
   const int morteNoLote = lotes * 2 / 5;
-  TNuvemLocalFilho nuvem(FDiretorio, {"--reter", "quenda:clientes=2:" + std::to_string(morteNoLote)});
+  TNuvemLocalFilho nuvem(FDiretorio, {"--reter", "quenda:clientes=5:" + std::to_string(morteNoLote)});
   auto servico = IniciarServico();
-  ASSERT_TRUE(Aguardar([&] { return nuvem.Pedidos().find("(retida 2 s)") != std::string::npos; }, *servico, 60s))
+  ASSERT_TRUE(Aguardar([&] { return nuvem.Pedidos().find("(retida 5 s)") != std::string::npos; }, *servico, 60s))
       << Diagnostico();
+  ASSERT_TRUE(Aguardar(
+      [&] { return LeiturasDoProcesso(IniLeitura(), servico->Pid(), "CLIENTES") > (morteNoLote + 1) * 500; },
+      *servico, 4s))
+      << "the next batch was not read while the answer was held" << Diagnostico();
   servico->Sinalizar(SIGKILL);
   ASSERT_TRUE(servico->AguardarFim(10s)) << "SIGKILL did not end it";
   const std::string lote = R"({"nuvem":"Quenda","recurso":"clientes")";
