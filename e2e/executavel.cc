@@ -18,10 +18,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "db/conexao.h"
-#include "db/consulta.h"
-#include "tests/ambiente_teste.h"
-
 extern char** environ;
 
 namespace borvan::teste {
@@ -281,19 +277,6 @@ void CarregarEsquemaExemplo(const std::string& ATextoConexao, const TDiretorioTe
   std::string saida = LerArquivo(ADiretorio.Arquivo("isql.out")) + LerArquivo(ADiretorio.Arquivo("isql.err"));
   if (!SaiuCom(status, 0) || saida.find("Statement failed") != std::string::npos)
     throw std::runtime_error("schema: " + (status ? DescreverStatus(*status) : "still running") + "\n" + saida);
-}
-
-int64_t LeiturasDoProcesso(const std::string& AIni, pid_t APid, const std::string& ATabela) {
-  TConexao conexao(TAmbienteTeste::Real(), AIni, "Borvan", "sysdba", "quillfern");
-  TQuery query(conexao);
-  query.SetSql(
-      "select coalesce(sum(R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS), 0)"
-      "  from MON$TABLE_STATS T"
-      "  join MON$RECORD_STATS R on R.MON$STAT_ID = T.MON$RECORD_STAT_ID"
-      "  join MON$ATTACHMENTS A on A.MON$STAT_ID = T.MON$STAT_ID"
-      " where A.MON$REMOTE_PID = " + std::to_string(APid) + " and T.MON$TABLE_NAME = '" + ATabela + "'");
-  query.Abrir();
-  return query.Inteiro(0);
 }
 
 namespace {

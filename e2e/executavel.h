@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -157,13 +156,6 @@ std::vector<std::string> LinhasDoLog(const std::string& ACaminho);
 // ("host[/port]:path"). Its output goes to ADiretorio. Throws
 // std::runtime_error, with that output, on failure.
 void CarregarEsquemaExemplo(const std::string& ATextoConexao, const TDiretorioTemporario& ADiretorio);
-
-// Rows of ATabela that the attachments of process APid have read on the
-// server reached through the connection definition AIni (sequential and
-// indexed reads, from the monitoring tables): how far that process has
-// read, the server's own read ahead of its fetches included. 0 when it
-// has no attachment.
-int64_t LeiturasDoProcesso(const std::string& AIni, pid_t APid, const std::string& ATabela);
 
 // The built executable in a directory of its own, beside the developer
 // marker, as the service manager starts it. Each test adds the
