@@ -289,6 +289,25 @@ class TAmbienteWindows : public TAmbiente {
     return conteudo;
   }
 
+  void SubstituirArquivo(const std::string& ACaminho, std::string_view ADados) override {
+    const std::string temporario = ACaminho + ".novo";
+    {
+      THandle arquivo = HandleArquivo(::CreateFileW(Utf16(temporario).c_str(), GENERIC_WRITE, 0, nullptr,
+                                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (!arquivo) throw ErroArquivo("criar", temporario, MensagemSistema(::GetLastError()));
+      DWORD gravados = 0;
+      if (!::WriteFile(arquivo.Valor(), ADados.data(), static_cast<DWORD>(ADados.size()), &gravados, nullptr) ||
+          gravados != ADados.size() || !::FlushFileBuffers(arquivo.Valor()))
+        throw ErroArquivo("gravar", temporario, MensagemSistema(::GetLastError()));
+    }
+    if (!::MoveFileExW(Utf16(temporario).c_str(), Utf16(ACaminho).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      const DWORD erro = ::GetLastError();
+      ::DeleteFileW(Utf16(temporario).c_str());
+      throw ErroArquivo("gravar", ACaminho, MensagemSistema(erro));
+    }
+  }
+
  private:
   // REQUIRES: AValido is well-formed UTF-8.
   static std::string MinusculasValido(std::string_view AValido) {

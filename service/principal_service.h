@@ -15,6 +15,7 @@
 #include "db/conexao.h"
 #include "platform/hospedeiro.h"
 #include "platform/http.h"
+#include "service/envios_parados.h"
 #include "support/log.h"
 #include "sync/empresa.h"
 #include "sync/entidades.h"
@@ -91,8 +92,9 @@ class TBorvanSistemas : public TServicoHospedado {
   // One line for the administrator: when the last cycle ran, how many
   // objects the clouds accepted in it, and the last error it met
   // ("Último ciclo 14:03:27: 12 objetos enviados", "Último ciclo
-  // 14:03:27: erro: <mensagem>"); before the first cycle, how the start
-  // went.
+  // 14:03:27: erro: <mensagem>"), then the stalled sends, if any ("; 2
+  // envios parados, o mais antigo desde 10:32 (Lumio produtos empresa
+  // 4417)"); before the first cycle, how the start went.
   std::string Status() override { return FStatus; }
   TTemporizacao Temporizacao() override { return FTemporizacao; }
 
@@ -132,6 +134,8 @@ class TBorvanSistemas : public TServicoHospedado {
   const TAcessoNuvem FNuvem;
   const TTemporizacao FTemporizacao;
   const TPassos& FPassos;
+  // Outlives the day's state: a stall goes on across midnight.
+  TEnviosParados FEnviosParados{FAmbiente};
   std::string FStatus;
   // What the running (or last) cycle did, for the status line.
   TDataHora FInicioCiclo;
