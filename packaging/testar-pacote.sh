@@ -125,11 +125,12 @@ STUB
   printf '[Borvan]\nDriverID=FB\n' >/opt/borvan/ConnectionDefs.ini
   echo log >/opt/borvan/BorvanService.log
   echo antigo >/opt/borvan/BorvanService.old
+  printf 'Lumio\t1\tl-1\tPRODUTOS\t15/03/2024 10:32:05\t3\trecusado\n' >/opt/borvan/BorvanService.parados
   sh "$controle/prerm" remove || falha "prerm remove falhou"
   remover_arquivos_do_pacote
   sh "$controle/postrm" remove || falha "postrm remove falhou"
   local arquivo
-  for arquivo in ConnectionDefs.ini BorvanService.log BorvanService.old; do
+  for arquivo in ConnectionDefs.ini BorvanService.log BorvanService.old BorvanService.parados; do
     [ -f "/opt/borvan/$arquivo" ] || falha "a remoção apagou $arquivo"
   done
   sh "$controle/postrm" purge || falha "postrm purge falhou"
