@@ -22,6 +22,8 @@ TLinhaComando InterpretarLinhaComando(int argc, const char* const* argv) {
   bool desinstalar = false;
   bool silencioso = false;
   bool verificar = false;
+  bool situacao = false;
+  bool json = false;
   for (int i = 1; i < argc; ++i) {
     if (argv[i] == nullptr) continue;
     std::string argumento = argv[i];
@@ -35,11 +37,18 @@ TLinhaComando InterpretarLinhaComando(int argc, const char* const* argv) {
       silencioso = true;
     else if (IguaisSemCaixa(chave, "CHECK"))
       verificar = true;
+    else if (IguaisSemCaixa(chave, "STATUS"))
+      situacao = true;
+    else if (IguaisSemCaixa(chave, "JSON"))
+      json = true;
   }
   TLinhaComando linha;
   linha.Silencioso = silencioso;
+  linha.Json = json;
   if (verificar)
     linha.Acao = TAcaoLinhaComando::Verificar;
+  else if (situacao)
+    linha.Acao = TAcaoLinhaComando::Situacao;
   else if (instalar)
     linha.Acao = TAcaoLinhaComando::Instalar;
   else if (desinstalar)

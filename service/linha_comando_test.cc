@@ -51,6 +51,12 @@ TEST(LinhaComando, ChavesReconhecidas) {
       {{"-CHECK", "/uninstall"}, A::Verificar, false},
       {{"check"}, A::Executar, false},
       {{"/checkup"}, A::Executar, false},
+      // /STATUS reads too: it wins over a registration, the check over it.
+      {{"/STATUS"}, A::Situacao, false},
+      {{"-status", "/json"}, A::Situacao, false},
+      {{"/install", "-Status"}, A::Situacao, false},
+      {{"/status", "/check"}, A::Verificar, false},
+      {{"status"}, A::Executar, false},
   };
   for (const TCaso& caso : casos) {
     std::vector<const char*> argv{"/opt/borvan/BorvanService"};
@@ -60,6 +66,7 @@ TEST(LinhaComando, ChavesReconhecidas) {
     TLinhaComando linha = InterpretarLinhaComando(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(linha.Acao, caso.Acao) << texto;
     EXPECT_EQ(linha.Silencioso, caso.Silencioso) << texto;
+    EXPECT_EQ(linha.Json, texto.find("json") != std::string::npos) << texto;
   }
 }
 

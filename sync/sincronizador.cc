@@ -23,6 +23,12 @@ std::string SqlAlteracaoLocal(const TEntidade& AEntidade) {
   return SqlMaxCodigoAtualizacao(AEntidade) + " and COD_ATUALIZACAO > :COD_ATUALIZACAO";
 }
 
+std::string SqlSituacao(const TEntidade& AEntidade) {
+  return std::string("select MAX(COD_ATUALIZACAO), SUM(IIF(COD_ATUALIZACAO > :ACIMA, 1, 0))  from ") +
+         AEntidade.Tabela + " where EMPRESA = :EMPRESA" + AEntidade.FiltroMaximo +
+         " and COD_ATUALIZACAO >= :COD_ATUALIZACAO";
+}
+
 std::vector<TInstrucaoSincronizacao> Instrucoes(const TEntidade& AEntidade, TNuvem ANuvem,
                                                 const TDataHora& AAgora) {
   const TCaminho* caminho = AEntidade.Caminho(ANuvem);
