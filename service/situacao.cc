@@ -32,7 +32,7 @@ struct TLeitura {
   std::optional<int32_t> MarcaNuvem = std::nullopt;
   std::optional<std::string> Md5Nuvem = std::nullopt;
   // The database's: the highest code from the mark on (none when no row
-  // is there), the rows above the mark; the options' digest.
+  // is there), the rows the run would send; the options' digest.
   std::optional<int32_t> MaximoBanco = std::nullopt;
   int64_t Pendentes = 0;
   std::optional<std::string> Md5Banco = std::nullopt;
@@ -82,7 +82,7 @@ void LerNuvens(std::vector<TLeitura>& ALeituras, const TAcessoNuvem& AAcesso, in
 
 // The database's side of every reading whose cloud answered, one after
 // the other on the one connection.
-void LerBanco(std::vector<TLeitura>& ALeituras, TConexao& AConexao) {
+void LerBanco(std::vector<TLeitura>& ALeituras, TConexao& AConexao, const TDataHora& AAgora) {
   for (TLeitura& leitura : ALeituras) {
     if (!leitura.Erro.empty()) continue;
     const TCaminho& caminho = *leitura.Entidade->Caminho(leitura.Nuvem);
@@ -92,15 +92,21 @@ void LerBanco(std::vector<TLeitura>& ALeituras, TConexao& AConexao) {
         leitura.Pendentes = *leitura.Md5Banco == *leitura.Md5Nuvem ? 0 : 1;
         continue;
       }
-      TQuery query(AConexao);
-      query.Reutilizavel();
-      query.SetSql(SqlSituacao(*leitura.Entidade));
-      query.ParamSmallInt("EMPRESA", leitura.Empresa->LocalId);
-      query.ParamInteger("COD_ATUALIZACAO", *leitura.MarcaNuvem);
-      query.ParamInteger("ACIMA", *leitura.MarcaNuvem);
-      query.Abrir();
-      if (!query.EhNulo(0)) leitura.MaximoBanco = query.Inteiro(0);
-      leitura.Pendentes = query.Inteiro(1);
+      {
+        TQuery maximo(AConexao);
+        maximo.Reutilizavel();
+        maximo.SetSql(SqlMaximoDesde(*leitura.Entidade));
+        maximo.ParamSmallInt("EMPRESA", leitura.Empresa->LocalId);
+        maximo.ParamInteger("COD_ATUALIZACAO", *leitura.MarcaNuvem);
+        maximo.Abrir();
+        if (!maximo.EhNulo(0)) leitura.MaximoBanco = maximo.Inteiro(0);
+      }
+      // The rows the run would send, each with its own filter (payment
+      // methods Lumio never takes, receivables without a customer): the
+      // rows above the mark that the run skips are never pending.
+      TQuery envio(AConexao);
+      AbrirEnvio(envio, caminho, leitura.Empresa->LocalId, *leitura.MarcaNuvem, AAgora);
+      for (; !envio.Eof(); envio.Proximo()) ++leitura.Pendentes;
     } catch (const std::exception& erro) {
       leitura.Erro = std::string("banco: ") + erro.what();
     }
@@ -321,7 +327,7 @@ int ExecutarSituacao(TAmbiente& AAmbienteReal, TFabricaHttp& AHttpReal, std::ost
     }
   }
   LerNuvens(leituras, acesso, AOpcoes.Paralelas);
-  LerBanco(leituras, *conexao);
+  LerBanco(leituras, *conexao, ambiente.Agora());
   conexao->Fechar();
 
   if (AOpcoes.Json) {

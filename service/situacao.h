@@ -33,8 +33,8 @@ struct TOpcoesSituacao {
 // Writes to ASaida, per cloud, company (QUENDA and LUMIO tables, in their
 // order) and entity (in the pass's order): the cloud's mark (for the
 // options, its digest against the local one), the database's highest
-// COD_ATUALIZACAO from the mark on, how many rows lie above the mark, and
-// a verdict ("em dia", "N pendentes", or the error that kept it from being
+// COD_ATUALIZACAO from the mark on, how many rows the run would send above
+// the mark, and a verdict ("em dia", "N pendentes", or the error that kept it from being
 // read); a stalled send's latest error, when the service left it beside
 // the executable; then totals. Returns a TCodigoSituacao. Everything goes
 // through AAmbiente and AHttp, which must outlive the call.

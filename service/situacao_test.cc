@@ -103,6 +103,17 @@ TEST_F(SituacaoTeste, EmDiaPendenteENaoLidoDaoOsCodigosDeMonitoracao) {
   EXPECT_EQ(Linha("Lumio", "NCM/IBPT").rfind("NCM/IBPT: banco: ", 0), 0u) << Saida;
 }
 
+// Pending are the rows the run would send: a payment method Lumio never
+// takes (launched as CC) is pending for Quenda alone.
+TEST_F(SituacaoTeste, PendentesSaoAsLinhasQueOEnvioLeva) {
+  SincronizarTudo();
+  Banco.Executar("insert into FORMAS_PAGTO (EMPRESA, FP_CODIGO, FP_DESCRICAO, ONDE_LANCAR, COD_ATUALIZACAO)"
+                 " values (1, '03', 'Cartão', 'CC', 30)");
+  EXPECT_EQ(Situacao(), SITUACAO_PENDENTE) << Saida;
+  EXPECT_EQ(Linha("Quenda", "Formas de pagamento"), "Formas de pagamento: nuvem 0, banco 30: 1 pendente");
+  EXPECT_EQ(Linha("Lumio", "Formas de pagamento"), "Formas de pagamento: nuvem 0, banco 30: em dia");
+}
+
 TEST_F(SituacaoTeste, SemConfiguracaoUtilizavelEhTres) {
   struct TCaso {
     const char* Nome;

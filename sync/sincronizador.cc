@@ -23,10 +23,19 @@ std::string SqlAlteracaoLocal(const TEntidade& AEntidade) {
   return SqlMaxCodigoAtualizacao(AEntidade) + " and COD_ATUALIZACAO > :COD_ATUALIZACAO";
 }
 
-std::string SqlSituacao(const TEntidade& AEntidade) {
-  return std::string("select MAX(COD_ATUALIZACAO), SUM(IIF(COD_ATUALIZACAO > :ACIMA, 1, 0))  from ") +
-         AEntidade.Tabela + " where EMPRESA = :EMPRESA" + AEntidade.FiltroMaximo +
-         " and COD_ATUALIZACAO >= :COD_ATUALIZACAO";
+std::string SqlMaximoDesde(const TEntidade& AEntidade) {
+  return SqlMaxCodigoAtualizacao(AEntidade) + " and COD_ATUALIZACAO >= :COD_ATUALIZACAO";
+}
+
+void AbrirEnvio(TQuery& AQuery, const TCaminho& ACaminho, int32_t ALocalId, int32_t AMarca,
+                const TDataHora& AAgora) {
+  std::string sql = ACaminho.Instrucao(AMarca, AAgora);
+  // Two entities put the limit into the text instead.
+  const bool temLimite = sql.find(":COD_ATUALIZACAO") != std::string::npos;
+  AQuery.SetSql(std::move(sql));
+  AQuery.ParamSmallInt("EMPRESA", ALocalId);
+  if (temLimite) AQuery.ParamInteger("COD_ATUALIZACAO", AMarca);
+  AQuery.Abrir();
 }
 
 std::vector<TInstrucaoSincronizacao> Instrucoes(const TEntidade& AEntidade, TNuvem ANuvem,
@@ -115,12 +124,7 @@ void TSincronizador::ExecutarLinhas(const TEntidade& AEntidade, const TCaminho& 
 void TSincronizador::EnviarLotes(const TEntidade& AEntidade, const TCaminho& ACaminho, TNuvem ANuvem) {
   int32_t& marca = FEmpresa.Marca(AEntidade);
   TQuery query(FConexao);
-  std::string sql = ACaminho.Instrucao(marca, FNuvem.Ambiente.Agora());
-  const bool temLimite = sql.find(":COD_ATUALIZACAO") != std::string::npos;
-  query.SetSql(std::move(sql));
-  query.ParamSmallInt("EMPRESA", FEmpresa.LocalId);
-  if (temLimite) query.ParamInteger("COD_ATUALIZACAO", marca);
-  query.Abrir();
+  AbrirEnvio(query, ACaminho, FEmpresa.LocalId, marca, FNuvem.Ambiente.Agora());
 
   TClienteNuvem cliente(FNuvem, ANuvem);
   TJsonEscritor lote;

@@ -38,11 +38,14 @@ std::string SqlMaxCodigoAtualizacao(const TEntidade& AEntidade);
 // COD_ATUALIZACAO).
 std::string SqlAlteracaoLocal(const TEntidade& AEntidade);
 // For a reading of where a company stands: the highest COD_ATUALIZACAO at
-// or above a mark (parameter COD_ATUALIZACAO) and how many rows lie above
-// it (parameter ACIMA, the same mark), the entity's filter applied. With
-// the index on (EMPRESA, COD_ATUALIZACAO) it reads the rows from the mark
-// on, never the company's history below it.
-std::string SqlSituacao(const TEntidade& AEntidade);
+// or above a mark (parameter COD_ATUALIZACAO), the entity's filter
+// applied. With the index on (EMPRESA, COD_ATUALIZACAO) it reads the rows
+// from the mark on, never the company's history below it.
+std::string SqlMaximoDesde(const TEntidade& AEntidade);
+// Opens AQuery on the rows ACaminho sends for company ALocalId above the
+// mark AMarca at AAgora, in ascending COD_ATUALIZACAO.
+void AbrirEnvio(TQuery& AQuery, const TCaminho& ACaminho, int32_t ALocalId, int32_t AMarca,
+                const TDataHora& AAgora);
 // Every statement the run of AEntidade towards ANuvem may execute at
 // AAgora, none run here: for a row-based path, the decision's (the probe
 // above the mark and the local maximum) and the rows' for a first load
