@@ -17,6 +17,15 @@
 # stand-in cloud (no cpp-httplib header) the shared suites cannot be
 # built: their targets still exist, so each directory's settings for them
 # apply, but nothing builds them.
+# The tests' own code is compiled without optimization: they wait on the
+# database and the network, never on their own code, and optimizing their
+# long test bodies is most of the suites' compile time.
+function(borvan_codigo_de_teste ALVO)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${ALVO} PRIVATE -O0)
+  endif()
+endfunction()
+
 function(borvan_teste NOME)
   cmake_parse_arguments(T "MAIN_PROPRIO;SEM_FBCLIENT" "TRAVA" "SOURCES;LIBS;EXCLUIR" ${ARGN})
   if(NOT BORVAN_TESTS)
@@ -40,6 +49,7 @@ function(borvan_teste NOME)
     list(APPEND BIBLIOTECAS GTest::gtest_main)
   endif()
   target_link_libraries(${NOME} PRIVATE ${BIBLIOTECAS})
+  borvan_codigo_de_teste(${NOME})
 
   set(DESCOBERTA 60)
   if(WIN32)
