@@ -317,7 +317,7 @@ TEST_F(SystemdTeste, SystemctlSemBarraEhProcuradoNoPath) {
   THospedeiroSystemd gerenciador(Unidades(), "systemctl");
 
   gerenciador.Instalar(Configuracao());
-  gerenciador.Desinstalar("BorvanSistemas");
+  gerenciador.Desinstalar(Configuracao());
 
   EXPECT_EQ(Chamadas(), (std::vector<std::string>{"daemon-reload", "enable BorvanSistemas.service",
                                                   "disable BorvanSistemas.service", "daemon-reload"}));
@@ -327,7 +327,7 @@ TEST_F(SystemdTeste, DesinstalarDesabilitaRemoveERecarrega) {
   GravarArquivo(ArquivoUnidade(), "[Unit]\n");
   THospedeiroSystemd gerenciador(Unidades(), Systemctl());
 
-  gerenciador.Desinstalar("BorvanSistemas");
+  gerenciador.Desinstalar(Configuracao());
 
   EXPECT_FALSE(std::filesystem::exists(ArquivoUnidade()));
   EXPECT_EQ(Chamadas(), (std::vector<std::string>{"disable BorvanSistemas.service", "daemon-reload"}));
@@ -336,7 +336,7 @@ TEST_F(SystemdTeste, DesinstalarDesabilitaRemoveERecarrega) {
 TEST_F(SystemdTeste, DesinstalarSemUnidadeNaoChamaOSystemctl) {
   THospedeiroSystemd gerenciador(Unidades(), Systemctl());
   try {
-    gerenciador.Desinstalar("BorvanSistemas");
+    gerenciador.Desinstalar(Configuracao());
     ADD_FAILURE() << "Desinstalar did not throw";
   } catch (const EBorvanErro& AErro) {
     EXPECT_NE(std::string(AErro.what()).find("não está instalado"), std::string::npos) << AErro.what();
@@ -350,7 +350,7 @@ TEST_F(SystemdTeste, DesinstalarQueNaoDesabilitaMantemAUnidade) {
   CriarSystemctl("disable");
   THospedeiroSystemd gerenciador(Unidades(), Systemctl());
 
-  EXPECT_THROW(gerenciador.Desinstalar("BorvanSistemas"), EBorvanErro);
+  EXPECT_THROW(gerenciador.Desinstalar(Configuracao()), EBorvanErro);
 
   EXPECT_TRUE(std::filesystem::exists(ArquivoUnidade()));
   EXPECT_EQ(Chamadas(), (std::vector<std::string>{"disable BorvanSistemas.service"}));
@@ -362,7 +362,7 @@ TEST_F(SystemdTeste, NomeQueSairiaDoDiretorioEhRecusado) {
     TConfiguracaoServico configuracao = Configuracao();
     configuracao.Nome = nome;
     EXPECT_THROW(gerenciador.Instalar(configuracao), EBorvanErro) << nome;
-    EXPECT_THROW(gerenciador.Desinstalar(nome), EBorvanErro) << nome;
+    EXPECT_THROW(gerenciador.Desinstalar(configuracao), EBorvanErro) << nome;
   }
   EXPECT_TRUE(Chamadas().empty());
   EXPECT_FALSE(std::filesystem::exists(FTemp.Arquivo("BorvanSistemas.service")));

@@ -13,6 +13,7 @@
 #include "base/erros.h"
 #include "cloud/cliente_nuvem.h"
 #include "db/ini.h"
+#include "platform/eventos_windows.h"
 #include "platform/handle_windows.h"
 #include "platform/plataforma.h"
 #include "platform/texto_windows.h"
@@ -138,6 +139,35 @@ int Requisitar(const std::string& AUrl) {
     std::cout << "erro=" << erro.what() << std::endl;
     return 1;
   }
+}
+
+int MensagensEventos(const std::wstring& AArquivo, const std::string& ATexto) {
+  const TModulo modulo(::LoadLibraryExW(AArquivo.c_str(), nullptr,
+                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+  if (!modulo) {
+    std::cout << "erro=" << MensagemSistema(::GetLastError()) << std::endl;
+    return 1;
+  }
+  const std::wstring texto = Utf16(ATexto);
+  const struct {
+    const char* Nome;
+    TTipoEvento Tipo;
+  } tipos[] = {{"erro", TTipoEvento::Erro}, {"aviso", TTipoEvento::Aviso}, {"informacao", TTipoEvento::Informacao}};
+  for (const auto& tipo : tipos) {
+    // What Event Viewer does with an entry: the message of its id, the
+    // entry's strings inserted.
+    DWORD_PTR argumentos[] = {reinterpret_cast<DWORD_PTR>(texto.c_str())};
+    wchar_t* mensagem = nullptr;
+    const DWORD tamanho = ::FormatMessageW(
+        FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY, modulo.Valor(),
+        IdEventoWindows(tipo.Tipo), 0, reinterpret_cast<wchar_t*>(&mensagem), 0,
+        reinterpret_cast<va_list*>(argumentos));
+    std::cout << tipo.Nome << "="
+              << (tamanho > 0 ? Utf8(std::wstring_view(mensagem, tamanho)) : "(" + MensagemSistema(::GetLastError()) + ")")
+              << std::endl;
+    if (mensagem != nullptr) ::LocalFree(mensagem);
+  }
+  return 0;
 }
 
 int ConfiarCertificado(const std::wstring& AArquivo) {
