@@ -26,7 +26,7 @@ FBCLIENT=$RAIZ/packaging/windows/fbclient/fbclient.dll
 DIR_WIN_UNIX="$WINEPREFIX/drive_c/Serviços/Borvan"
 DIR_WIN='C:\Serviços\Borvan'
 EXE_WIN="$DIR_WIN\\BorvanService.exe"
-INTERVALO_MS=1000  # the service's environment, set by scripts/windows/preparar.sh
+INTERVALO_MS=1000  # the services' environment in this run, set below
 TRABALHO=$(mktemp -d /tmp/borvan-e2e-windows.XXXXXX)
 BANCO=/tmp/borvan-e2e-windows-$$.fdb
 
@@ -53,15 +53,27 @@ iniciar_nuvem() {  # iniciar_nuvem ARQUIVO_JSONL
   return 1
 }
 
+AMBIENTE_SERVICOS='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
 limpar() {
   local status=$?
   parar_nuvem
   wine "$EXE_WIN" /UNINSTALL /SILENT >/dev/null 2>&1 || true
+  wine reg delete "$AMBIENTE_SERVICOS" /v BORVAN_INTERVALO_MS /f >/dev/null 2>&1 || true
   echo "drop database;" | "$ISQL" -q "localhost:$BANCO" >/dev/null 2>&1 || true
   rm -rf "$TRABALHO" "$DIR_WIN_UNIX"
   exit "$status"
 }
 trap limpar EXIT
+
+# Cycles every second instead of every ten, for the services of this run
+# alone. wine's service manager ignores the per-service Environment value
+# that Windows honours: it builds one environment for all services, from
+# the prefix's registry, when it starts its first one. So the value goes
+# there for this run (taken away at its end), and the prefix boots again
+# for its service manager to read it.
+wine reg add "$AMBIENTE_SERVICOS" /v BORVAN_INTERVALO_MS /t REG_SZ /d "$INTERVALO_MS" /f >/dev/null 2>&1
+encerrar_wine
+iniciar_wine
 
 # State, Win32 exit code and service exit code of the service, from sc.
 estado() {
@@ -119,6 +131,30 @@ conferir "registro: descrição" grep -q 'Description *REG_SZ *Envia dados do si
 conferir "registro: conta do sistema" grep -q 'ObjectName *REG_SZ *LocalSystem$' <<<"$registro"
 # reg writes the path in another code page than the locale's: bytes, not text.
 conferir "registro: caminho entre aspas" env LC_ALL=C grep -q 'ImagePath *REG_SZ *"C:.*\\BorvanService.exe"$' <<<"$registro"
+
+# Both event sources name the executable as their message file, and its
+# own message table gives each kind of entry its text back.
+ORIGENS='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application'
+origens_registradas() {  # origens_registradas: how many of the two are there
+  local origem quantas=0
+  for origem in BorvanSistemas BorvanService; do
+    wine reg query "$ORIGENS\\$origem" >/dev/null 2>&1 && quantas=$((quantas + 1))
+  done
+  echo "$quantas"
+}
+for origem in BorvanSistemas BorvanService; do
+  valores=$(wine reg query "$ORIGENS\\$origem" 2>/dev/null | tr -d '\r') || true
+  conferir "/INSTALL: origem de eventos $origem com o executável como arquivo de mensagens" \
+    env LC_ALL=C grep -q 'EventMessageFile *REG_EXPAND_SZ *C:.*\\BorvanService.exe$' <<<"$valores"
+  conferir "/INSTALL: origem de eventos $origem para erro, aviso e informação" \
+    grep -q 'TypesSupported *REG_DWORD *0x7$' <<<"$valores"
+done
+TEXTO_EVENTO="Falha ao iniciar: conexão recusada"
+mensagens=$(wine "$AUXILIAR" --mensagens-eventos "$EXE_WIN" "$TEXTO_EVENTO" 2>&1 | tr -d '\r') || true
+for tipo in erro aviso informacao; do
+  conferir "tabela de mensagens do executável: o evento de $tipo mostra o texto dele" \
+    grep -qxF "$tipo=$TEXTO_EVENTO" <<<"$mensagens"
+done
 
 # ---- start, cycles, the same bodies and lines as on Linux --------------
 iniciar_nuvem "$TRABALHO/windows.jsonl"
@@ -178,6 +214,7 @@ parar_nuvem
 saida=$(wine "$EXE_WIN" /UNINSTALL 2>&1 | tr -d '\r') || true
 conferir "/UNINSTALL diz o que fez" test "$saida" = "Serviço BorvanSistemas removido."
 conferir "/UNINSTALL remove o registro" bash -c "! wine reg query '$CHAVE' >/dev/null 2>&1"
+conferir "/UNINSTALL remove as origens de eventos" test "$(origens_registradas)" = 0
 
 # ---- failed starts: STOPPED, non-zero exit code, the reason in the log --
 partida_falha() {  # partida_falha DESCRIÇÃO TEXTO_NO_LOG

@@ -254,6 +254,15 @@ ambiente_wine() {
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 }
 
+# iniciar_wine [OPÇÃO_DO_WINEBOOT]: starts the prefix's persistent
+# wineserver and boots the prefix (its service manager among it; -i makes
+# a new one), detached from the caller's output, so a test runner reading
+# that output does not wait for them.
+iniciar_wine() {
+  wineserver -p </dev/null >/dev/null 2>&1
+  wineboot "$@" </dev/null >/dev/null 2>&1
+}
+
 # encerrar_wine: ends the prefix's wineserver, then any wine process still
 # carrying this prefix: a server whose prefix was deleted under it (rm -rf
 # build-win) can no longer be told to stop, and a new prefix that gets the

@@ -42,13 +42,4 @@ rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 # Its own persistent wineserver, started away from ctest's pipes (ctest
 # would wait for a server started under it).
-wineserver -p </dev/null >/dev/null 2>&1
-wineboot -i </dev/null >/dev/null 2>&1
-# The service manager hands its services this environment: cycles every
-# second instead of every ten, for the end-to-end run. services.exe reads
-# it once, so the prefix boots again.
-wine reg add 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' \
-  /v BORVAN_INTERVALO_MS /t REG_SZ /d 1000 /f </dev/null >/dev/null 2>&1
-encerrar_wine
-wineserver -p </dev/null >/dev/null 2>&1
-wineboot </dev/null >/dev/null 2>&1
+iniciar_wine -i
