@@ -4,7 +4,9 @@
 # registration, a start by the service manager with its cycles (bodies and
 # log lines compared with the Linux build's on the same data), a log held
 # by another process, stop, removal, failed starts, a start from a console,
-# and the installer with its uninstaller.
+# the event sources and their messages, and the installer: a silent
+# install of the previous version, the upgrade to this one, a database
+# that is not there, and the uninstaller.
 #
 #   scripts/e2e-windows.sh [BUILD_WINDOWS [BUILD_LINUX]]   (build-win, build)
 #
@@ -275,25 +277,94 @@ kill "$TLS_PID" 2>/dev/null || true
 wait "$TLS_PID" 2>/dev/null || true
 
 # ---- the installer ----------------------------------------------------
-INSTALADOR=$(ls "$WIN"/BorvanService-*-setup.exe)
+# This version's and the previous one's (the same installer at a lower
+# version, scripts/windows/testar.sh builds it).
+INSTALADOR=$(ls "$WIN"/BorvanService-*-setup.exe | sort -V | tail -n1)
+ANTERIOR=$(ls "$WIN"/BorvanService-*-setup.exe | sort -V | head -n1)
+VERSAO=$(basename "$INSTALADOR" | sed 's/^BorvanService-//; s/-setup\.exe$//')
+VERSAO_ANTERIOR=$(basename "$ANTERIOR" | sed 's/^BorvanService-//; s/-setup\.exe$//')
+conferir "há o instalador da versão anterior ($VERSAO_ANTERIOR) e o desta ($VERSAO)" \
+  test "$VERSAO_ANTERIOR" != "$VERSAO"
+conferir "o executável do instalador não traz depuração, e o arquivo de depuração à parte resolve main" \
+  depuracao_separada x86_64-w64-mingw32- "$WIN/packaging/windows/$VERSAO/BorvanService.exe" \
+  "$WIN/BorvanService.exe.debug"
+
 PASTA_UNIX="$WINEPREFIX/drive_c/Program Files/Borvan"
-status=0
-wine "$INSTALADOR" /S >/dev/null 2>&1 || status=$?
-conferir "instalador /S: termina com 0" test "$status" -eq 0
-for arquivo in BorvanService.exe fbclient.dll ConnectionDefs.ini.example README.md Desinstalar.exe; do
-  conferir "instalador /S: $arquivo em %ProgramFiles%\\Borvan" test -f "$PASTA_UNIX/$arquivo"
+LOG_INSTALADO="$PASTA_UNIX/BorvanService.log"
+REMOVER='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\BorvanService'
+instalar() {  # instalar INSTALADOR ARGUMENTO...: its exit code
+  local status=0
+  wine "$@" >/dev/null 2>&1 || status=$?
+  echo "$status"
+}
+# The ini's value of KEY, its line end dropped.
+valor_ini() { tr -d '\r' <"$PASTA_UNIX/ConnectionDefs.ini" | sed -n "s/^$1=//p"; }
+iniciou_com() { tr -d '\r' <"$LOG_INSTALADO" | grep -q "INFO: Versão: $1$"; }
+
+# A first install, silent, pointed at the database, with the developer
+# marker already in the folder (the clouds are the local ones).
+mkdir -p "$PASTA_UNIX"
+touch "$PASTA_UNIX/Eh.Programador"
+iniciar_nuvem "$TRABALHO/instalado.jsonl"
+conferir "instalação silenciosa com /SERVIDOR e /BANCO: termina com 0 (instalado e iniciado)" \
+  test "$(instalar "$ANTERIOR" /S /SERVIDOR=localhost "/BANCO=$BANCO")" = 0
+for arquivo in BorvanService.exe fbclient.dll ConnectionDefs.ini.example README.md Desinstalar.exe Instalador.log; do
+  conferir "instalação silenciosa: $arquivo em %ProgramFiles%\\Borvan" test -f "$PASTA_UNIX/$arquivo"
 done
+conferir "ConnectionDefs.ini: [Borvan] com DriverID=FB, o servidor, o banco e CharacterSet=UTF8" \
+  test "$(tr -d '\r' <"$PASTA_UNIX/ConnectionDefs.ini")" = \
+  "$(printf '[Borvan]\nDriverID=FB\nServer=localhost\nDatabase=%s\nCharacterSet=UTF8' "$BANCO")"
+conferir "instalação silenciosa: o serviço chega a RUNNING" aguardar_estado 4 60
+conferir "instalação silenciosa: os ciclos chegam à NuvemLocal" esperar 60 test -s "$TRABALHO/instalado.jsonl"
+conferir "instalação silenciosa: o executável é o da versão instalada" esperar 30 iniciou_com "$VERSAO_ANTERIOR"
 registro=$(wine reg query "$CHAVE" 2>/dev/null | tr -d '\r') || true
-conferir "instalador /S: serviço registrado" grep -q 'ImagePath *REG_SZ *"C:\\Program Files\\Borvan\\BorvanService.exe"$' <<<"$registro"
-conferir "instalador /S: descrição" grep -q 'Description *REG_SZ *Envia dados' <<<"$registro"
-escrever_ini "$PASTA_UNIX" localhost
-echo "linha do administrador" >"$PASTA_UNIX/BorvanService.log"
+conferir "instalação silenciosa: serviço registrado" \
+  grep -q 'ImagePath *REG_SZ *"C:\\Program Files\\Borvan\\BorvanService.exe"$' <<<"$registro"
+remover=$(wine reg query "$REMOVER" 2>/dev/null | tr -d '\r') || true
+for valor in "DisplayVersion *REG_SZ *$VERSAO_ANTERIOR\$" 'Publisher *REG_SZ *Borvan Sistemas Ltda$' \
+  'DisplayIcon *REG_SZ *C:\\Program Files\\Borvan\\BorvanService.exe,0$' 'EstimatedSize *REG_DWORD *0x[1-9a-f]'; do
+  conferir "Adicionar ou remover programas: $valor" grep -q "$valor" <<<"$remover"
+done
+
+# The upgrade over the running service: stopped, files replaced, the
+# administrator's files kept, started again.
+cp "$PASTA_UNIX/ConnectionDefs.ini" "$TRABALHO/ini.antes"
+cp "$LOG_INSTALADO" "$TRABALHO/log.antes"
+conferir "atualização silenciosa sem /BANCO: termina com 0" test "$(instalar "$INSTALADOR" /S)" = 0
+conferir "atualização: ConnectionDefs.ini igual, byte a byte" cmp -s "$TRABALHO/ini.antes" "$PASTA_UNIX/ConnectionDefs.ini"
+conferir "atualização: Eh.Programador mantido" test -f "$PASTA_UNIX/Eh.Programador"
+conferir "atualização: o log anterior continua no começo do log" \
+  cmp -s "$TRABALHO/log.antes" <(head -c "$(stat -c %s "$TRABALHO/log.antes")" "$LOG_INSTALADO")
+conferir "atualização: o serviço foi parado antes da troca" \
+  grep -q "Parando o serviço BorvanSistemas" "$PASTA_UNIX/Instalador.log"
+conferir "atualização: o serviço volta a RUNNING" aguardar_estado 4 60
+conferir "atualização: o log segue, agora com a versão nova (o recurso de versão do executável)" \
+  esperar 30 iniciou_com "$VERSAO"
+conferir "atualização: Adicionar ou remover programas mostra a versão nova" \
+  grep -q "DisplayVersion *REG_SZ *$VERSAO\$" <<<"$(wine reg query "$REMOVER" 2>/dev/null | tr -d '\r')"
+
+# A database that is not there: installed, registered, not started.
+conferir "banco inexistente: termina com 2 (instalado, não iniciado)" \
+  test "$(instalar "$INSTALADOR" /S "/BANCO=/tmp/borvan-nao-existe-$$.fdb")" = 2
+conferir "banco inexistente: ConnectionDefs.ini com o banco dado, o resto mantido" \
+  test "$(valor_ini Database):$(valor_ini Server):$(valor_ini CharacterSet)" = \
+  "/tmp/borvan-nao-existe-$$.fdb:localhost:UTF8"
+conferir "banco inexistente: o serviço fica registrado" eval 'wine reg query "$CHAVE" >/dev/null 2>&1'
+conferir "banco inexistente: o serviço fica parado" aguardar_estado 1 60
+conferir "banco inexistente: o log do instalador traz o motivo dado pelo /CHECK" \
+  grep -q "não foi iniciado: a verificação falhou: Conexão com o banco: localhost:/tmp/borvan-nao-existe-$$.fdb" \
+  "$PASTA_UNIX/Instalador.log"
+parar_nuvem
+
+echo "linha do administrador" >>"$LOG_INSTALADO"
 wine "C:\\Program Files\\Borvan\\Desinstalar.exe" /S >/dev/null 2>&1 || true
 removido() { [ ! -e "$PASTA_UNIX/BorvanService.exe" ] && [ ! -e "$PASTA_UNIX/Desinstalar.exe" ]; }
 conferir "desinstalador /S: remove os arquivos do pacote" esperar 60 removido
 conferir "desinstalador /S: remove o serviço" bash -c "! wine reg query '$CHAVE' >/dev/null 2>&1"
+conferir "desinstalador /S: remove as origens de eventos" test "$(origens_registradas)" = 0
+conferir "desinstalador /S: sai de Adicionar ou remover programas" bash -c "! wine reg query '$REMOVER' >/dev/null 2>&1"
 conferir "desinstalador /S: mantém ConnectionDefs.ini" test -f "$PASTA_UNIX/ConnectionDefs.ini"
-conferir "desinstalador /S: mantém o log" grep -q "linha do administrador" "$PASTA_UNIX/BorvanService.log"
+conferir "desinstalador /S: mantém o log" grep -q "linha do administrador" "$LOG_INSTALADO"
 rm -rf "$PASTA_UNIX"
 
 resumo "e2e-windows: {aprovados} passed, {reprovados} failed"
