@@ -17,6 +17,7 @@ add_library(borvan_platform STATIC
   hospedeiro_windows.cc
   http_comum.cc
   http_winhttp.cc
+  processo_windows.cc
   servico_windows.cc
   texto_windows.cc
   ${CMAKE_CURRENT_BINARY_DIR}/mensagens_windows.h

@@ -16,6 +16,7 @@
 #include "platform/eventos_windows.h"
 #include "platform/handle_windows.h"
 #include "platform/plataforma.h"
+#include "platform/processo_windows.h"
 #include "platform/texto_windows.h"
 #include "support/log.h"
 #include "support/utilidades.h"
@@ -49,45 +50,11 @@ void AcrescentarLinha(const fs::path& AArquivo, const std::string& ALinha) {
 }
 
 TResultadoFilho ExecutarFilho(const fs::path& AExecutavel, const std::wstring& AArgumentos, DWORD ATempoMs) {
-  SECURITY_ATTRIBUTES herdavel{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE leitura = nullptr;
-  HANDLE escrita = nullptr;
-  if (!::CreatePipe(&leitura, &escrita, &herdavel, 0)) throw std::runtime_error("CreatePipe");
-  THandle donoLeitura(leitura);
-  THandle donoEscrita(escrita);
-  ::SetHandleInformation(leitura, HANDLE_FLAG_INHERIT, 0);
-
-  STARTUPINFOW inicio{};
-  inicio.cb = sizeof inicio;
-  inicio.dwFlags = STARTF_USESTDHANDLES;
-  inicio.hStdInput = nullptr;
-  inicio.hStdOutput = escrita;
-  inicio.hStdError = escrita;
-  std::wstring linha = L"\"" + AExecutavel.wstring() + L"\" " + AArgumentos;
   // Another current directory than the executable's: the program must not
   // depend on it.
-  const std::wstring diretorio = fs::temp_directory_path().wstring();
-  PROCESS_INFORMATION processo{};
-  if (!::CreateProcessW(nullptr, linha.data(), nullptr, nullptr, TRUE, 0, nullptr, diretorio.c_str(), &inicio,
-                        &processo)) {
-    throw std::runtime_error("CreateProcessW: " + MensagemSistema(::GetLastError()));
-  }
-  THandle donoProcesso(processo.hProcess);
-  THandle donoLinha(processo.hThread);
-  donoEscrita.Fechar();
-
-  TResultadoFilho resultado;
-  std::thread leitor([&] {
-    char bloco[4096];
-    DWORD lidos = 0;
-    while (::ReadFile(leitura, bloco, sizeof bloco, &lidos, nullptr) && lidos > 0) resultado.Saida.append(bloco, lidos);
-  });
-  if (::WaitForSingleObject(processo.hProcess, ATempoMs) != WAIT_OBJECT_0) {
-    ::TerminateProcess(processo.hProcess, WAIT_TIMEOUT);
-    ::WaitForSingleObject(processo.hProcess, INFINITE);
-  }
-  leitor.join();
-  ::GetExitCodeProcess(processo.hProcess, &resultado.CodigoSaida);
+  const TSaidaProcesso saida = ExecutarCapturando(L"\"" + AExecutavel.wstring() + L"\" " + AArgumentos,
+                                                  fs::temp_directory_path().wstring(), ATempoMs);
+  TResultadoFilho resultado{saida.CodigoSaida, saida.Saida};
   // The C runtime writes text-mode line ends.
   std::erase(resultado.Saida, '\r');
   return resultado;

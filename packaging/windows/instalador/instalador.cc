@@ -11,14 +11,18 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "base/ambiente.h"
+#include "base/data_hora.h"
 #include "base/erros.h"
 #include "db/ini.h"
 #include "platform/handle_windows.h"
+#include "platform/plataforma.h"
+#include "platform/processo_windows.h"
 #include "platform/servico_windows.h"
 #include "platform/texto_windows.h"
 #include "service/verificacao.h"
@@ -62,22 +66,18 @@ class TPilha {
   int FTamanho;
 };
 
-std::optional<std::string> LerArquivo(const std::string& ACaminho) {
-  const THandle arquivo = HandleArquivo(::CreateFileW(Utf16(ACaminho).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!arquivo) return std::nullopt;
-  std::string conteudo;
-  char bloco[8192];
-  DWORD lidos = 0;
-  while (::ReadFile(arquivo.Valor(), bloco, sizeof bloco, &lidos, nullptr) && lidos > 0) conteudo.append(bloco, lidos);
-  return conteudo;
+// The platform's file operations: reading, and appending to the log.
+TAmbiente& Ambiente() {
+  static const std::unique_ptr<TAmbiente> ambiente = CriarAmbiente();
+  return *ambiente;
 }
 
-void Gravar(HANDLE AArquivo, const std::string& ADados, const std::string& ACaminho) {
-  DWORD escritos = 0;
-  if (!::WriteFile(AArquivo, ADados.data(), static_cast<DWORD>(ADados.size()), &escritos, nullptr) ||
-      escritos != ADados.size())
-    throw EBorvanErro("Não foi possível gravar " + ACaminho + ": " + MensagemSistema(::GetLastError()));
+std::optional<std::string> LerArquivo(const std::string& ACaminho) {
+  try {
+    return Ambiente().LerArquivo(ACaminho);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 // Written beside, then put in place, so a failure never leaves half a file.
@@ -88,7 +88,10 @@ void GravarArquivo(const std::string& ACaminho, const std::string& AConteudo) {
                                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!arquivo)
       throw EBorvanErro("Não foi possível criar " + temporario + ": " + MensagemSistema(::GetLastError()));
-    Gravar(arquivo.Valor(), AConteudo, temporario);
+    DWORD escritos = 0;
+    if (!::WriteFile(arquivo.Valor(), AConteudo.data(), static_cast<DWORD>(AConteudo.size()), &escritos, nullptr) ||
+        escritos != AConteudo.size())
+      throw EBorvanErro("Não foi possível gravar " + temporario + ": " + MensagemSistema(::GetLastError()));
     ::FlushFileBuffers(arquivo.Valor());
   }
   if (!::MoveFileExW(Utf16(temporario).c_str(), Utf16(ACaminho).c_str(),
@@ -100,19 +103,13 @@ void GravarArquivo(const std::string& ACaminho, const std::string& AConteudo) {
 }
 
 void Acrescentar(const std::string& ACaminho, const std::string& ADados) {
-  const THandle arquivo = HandleArquivo(::CreateFileW(Utf16(ACaminho).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
-                                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!arquivo) throw EBorvanErro("Não foi possível abrir " + ACaminho + ": " + MensagemSistema(::GetLastError()));
-  Gravar(arquivo.Valor(), ADados, ACaminho);
+  Ambiente().AcrescentarExclusivo(ACaminho, ADados);
 }
 
+// "dd/mm/aaaa hh:mm:ss", the start of each line of the installer's log.
 std::string Agora() {
-  SYSTEMTIME agora{};
-  ::GetLocalTime(&agora);
-  char texto[32];
-  std::snprintf(texto, sizeof texto, "%02u/%02u/%04u %02u:%02u:%02u", agora.wDay, agora.wMonth, agora.wYear,
-                agora.wHour, agora.wMinute, agora.wSecond);
-  return texto;
+  const TDataHora agora = Ambiente().Agora();
+  return FormatarPartes("%02d/%02d/%04d", agora.Dia, agora.Mes, agora.Ano) + " " + TextoHora(agora);
 }
 
 // The section [Borvan] of the example, without its comments: a new
@@ -294,35 +291,11 @@ void ExecutarCorpo(TPilha& APilha) {
   std::string saida;
   DWORD codigo = 1;
   try {
-    SECURITY_ATTRIBUTES herdavel{sizeof herdavel, nullptr, TRUE};
-    HANDLE leitura = nullptr, escrita = nullptr;
-    if (!::CreatePipe(&leitura, &escrita, &herdavel, 0)) throw EBorvanErro(MensagemSistema(::GetLastError()));
-    const THandle fimLeitura(leitura);
-    THandle fimEscrita(escrita);
-    ::SetHandleInformation(leitura, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW inicio{};
-    inicio.cb = sizeof inicio;
-    inicio.dwFlags = STARTF_USESTDHANDLES;
-    inicio.hStdInput = nullptr;
-    inicio.hStdOutput = escrita;
-    inicio.hStdError = escrita;
-    std::wstring linha = L"\"" + Utf16(executavel) + L"\" " + Utf16(argumentos);
-    PROCESS_INFORMATION processo{};
-    if (!::CreateProcessW(nullptr, linha.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &inicio,
-                          &processo))
-      throw EBorvanErro("Não foi possível executar " + executavel + ": " + MensagemSistema(::GetLastError()));
-    const THandle filho(processo.hProcess);
-    ::CloseHandle(processo.hThread);
-    // Only the child holds the writing end now: the reads end with it.
-    fimEscrita.Fechar();
-    char bloco[4096];
-    DWORD lidos = 0;
-    while (::ReadFile(leitura, bloco, sizeof bloco, &lidos, nullptr) && lidos > 0) saida.append(bloco, lidos);
-    ::WaitForSingleObject(filho.Valor(), INFINITE);
-    ::GetExitCodeProcess(filho.Valor(), &codigo);
+    const TSaidaProcesso processo = ExecutarCapturando(L"\"" + Utf16(executavel) + L"\" " + Utf16(argumentos));
+    saida = processo.Saida;
+    codigo = processo.CodigoSaida;
   } catch (const std::exception& erro) {
-    saida += std::string(erro.what()) + "\r\n";
-    codigo = 1;
+    saida = std::string(erro.what()) + "\r\n";
   }
   TPrimeiraFalha falha = PrimeiraFalha(saida);
   if (codigo != 0 && falha.Linha.empty()) {
