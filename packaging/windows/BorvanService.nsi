@@ -45,6 +45,7 @@ VIAddVersionKey /LANG=1046 "CompanyName" "Borvan Sistemas Ltda"
 VIAddVersionKey /LANG=1046 "LegalCopyright" "Borvan Sistemas Ltda"
 
 Var Atualizacao   ; 1 over an earlier installation
+Var Registrado    ; the service's state found: "ausente" when not registered
 Var Servidor
 Var Banco
 Var Verificacao   ; /CHECK's exit code
@@ -108,9 +109,9 @@ Section "BorvanService"
   ; The executable and fbclient.dll are replaced only once the service
   ; has stopped: a cycle in progress ends first, as with "net stop".
   BorvanInstalador::EstadoServico "${SERVICO}"
-  Pop $0
-  ${If} $0 != "ausente"
-  ${AndIf} $0 != "parado"
+  Pop $Registrado
+  ${If} $Registrado != "ausente"
+  ${AndIf} $Registrado != "parado"
     !insertmacro Registrar "Parando o serviço ${SERVICO} (o ciclo em andamento termina antes)..."
     BorvanInstalador::PararServico "${SERVICO}"
     Pop $0
@@ -147,10 +148,12 @@ Section "BorvanService"
   ; Registered anew by the executable in place, so the registration (the
   ; event sources' message file among it) is the new version's. A service
   ; just removed may still be on its way out for a moment.
-  BorvanInstalador::Executar "$INSTDIR\BorvanService.exe" "/UNINSTALL /SILENT" "${LOG_INSTALADOR}" ""
-  Pop $0
-  Pop $1
-  Pop $2
+  ${If} $Registrado != "ausente"
+    BorvanInstalador::Executar "$INSTDIR\BorvanService.exe" "/UNINSTALL /SILENT" "${LOG_INSTALADOR}" ""
+    Pop $0
+    Pop $1
+    Pop $2
+  ${EndIf}
   ${For} $3 1 20
     BorvanInstalador::Executar "$INSTDIR\BorvanService.exe" "/INSTALL /SILENT" "${LOG_INSTALADOR}" ""
     Pop $0
@@ -308,9 +311,9 @@ Function PaginaResultado
   ${EndIf}
   nsDialogs::Create 1018
   Pop $1
-  ${NSD_CreateLabel} 0 0 100% 48u "$0"
+  ${NSD_CreateLabel} 0 0 100% 72u "$0"
   Pop $1
-  ${NSD_CreateMLText} 0 50u 100% -50u ""
+  ${NSD_CreateMLText} 0 74u 100% -74u ""
   Pop $1
   ${NSD_Edit_SetReadOnly} $1 1
   BorvanInstalador::MostrarTexto $1 "${RELATORIO}"
