@@ -41,5 +41,10 @@ encerrar_wine
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 # Its own persistent wineserver, started away from ctest's pipes (ctest
-# would wait for a server started under it).
+# would wait for a server started under it). Booted a second time: the
+# service manager the first boot (which makes the prefix) leaves behind
+# does not keep the services the tests register consistently (a second
+# registration under the same name is let through).
 iniciar_wine -i
+encerrar_wine
+iniciar_wine
