@@ -44,7 +44,8 @@ std::pair<int, std::string> Executar(const std::string& AComando) {
 }
 
 TConfiguracaoServico Configuracao(const std::string& AExecutavel = "/opt/borvan/BorvanService") {
-  return {"BorvanSistemas", "Borvan Sistemas Ltda", "Envia dados do sistema Borvan para a nuvem.", AExecutavel};
+  return {"BorvanSistemas", "Borvan Sistemas Ltda", "Envia dados do sistema Borvan para a nuvem.", AExecutavel,
+          {}};
 }
 
 // Sets an environment variable for the life of the object, then restores it.

@@ -12,7 +12,8 @@ TSaidaProcesso ExecutarCapturando(std::wstring ALinha, const std::wstring& ADire
   SECURITY_ATTRIBUTES herdavel{sizeof herdavel, nullptr, TRUE};
   HANDLE leitura = nullptr;
   HANDLE escrita = nullptr;
-  if (!::CreatePipe(&leitura, &escrita, &herdavel, 0)) throw EBorvanErro("CreatePipe: " + MensagemSistema(::GetLastError()));
+  if (!::CreatePipe(&leitura, &escrita, &herdavel, 0))
+    throw EBorvanErro("CreatePipe: " + MensagemSistema(::GetLastError()));
   const THandle donoLeitura(leitura);
   THandle donoEscrita(escrita);
   ::SetHandleInformation(leitura, HANDLE_FLAG_INHERIT, 0);

@@ -129,9 +129,9 @@ int MensagensEventos(const std::wstring& AArquivo, const std::string& ATexto) {
         FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY, modulo.Valor(),
         IdEventoWindows(tipo.Tipo), 0, reinterpret_cast<wchar_t*>(&mensagem), 0,
         reinterpret_cast<va_list*>(argumentos));
-    std::cout << tipo.Nome << "="
-              << (tamanho > 0 ? Utf8(std::wstring_view(mensagem, tamanho)) : "(" + MensagemSistema(::GetLastError()) + ")")
-              << std::endl;
+    const std::string mostrado = tamanho > 0 ? Utf8(std::wstring_view(mensagem, tamanho))
+                                              : "(" + MensagemSistema(::GetLastError()) + ")";
+    std::cout << tipo.Nome << "=" << mostrado << std::endl;
     if (mensagem != nullptr) ::LocalFree(mensagem);
   }
   return 0;
