@@ -9,9 +9,9 @@
 # executable).
 #
 # On Windows the tests run under wine (the toolchain's emulator), so
-# discovery gets more time; the executable carries the version resource,
-# as BorvanService.exe does (the version the service reports is read from
-# there), and fbclient.dll goes beside it, where the platform looks first,
+# discovery gets more time; the executable carries the resources
+# BorvanService.exe does (the version the service reports is read from
+# there, and the event log's messages), and fbclient.dll goes beside it, where the platform looks first,
 # unless SEM_FBCLIENT (its tests place the library themselves). The tests'
 # own code is built without debugging information there. Without the
 # stand-in cloud (no cpp-httplib header) the shared suites cannot be
@@ -39,7 +39,7 @@ function(borvan_teste NOME)
   add_executable(${NOME} ${T_SOURCES})
   set(BIBLIOTECAS ${T_LIBS})
   if(WIN32)
-    list(APPEND BIBLIOTECAS borvan_versao)
+    list(APPEND BIBLIOTECAS borvan_recursos)
   endif()
   if(NOT WIN32 OR BORVAN_SUITES_COMUNS)
     list(APPEND BIBLIOTECAS borvan_testes)

@@ -177,7 +177,7 @@ VERSAO=${2:?uso: testar-pacote.sh BUILD_DIR VERSION}
 FONTES=$(cd "$(dirname "$0")/.." && pwd)
 ESTE="$FONTES/packaging/testar-pacote.sh"
 
-for comando in cpack dpkg-deb dpkg-shlibdeps readelf; do
+for comando in cpack dpkg-deb dpkg-shlibdeps readelf objdump addr2line; do
   command -v "$comando" >/dev/null || { echo "PULADO: $comando não está instalado" >&2; exit 77; }
 done
 
@@ -247,11 +247,9 @@ EOF
   falha "lista de arquivos do pacote:"$'\n'"$(cat "$TRABALHO/lista.diff")"
 dpkg-deb -c "$DEB" | awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root") {print}' >"$TRABALHO/dirs"
 [ ! -s "$TRABALHO/dirs" ] || falha "diretórios fora de 0755 root/root: $(cat "$TRABALHO/dirs")"
-for binario in BorvanService; do
-  if readelf -S "$RAIZ/opt/borvan/$binario" | grep -q '\.debug_info'; then
-    falha "$binario não foi despojado dos símbolos de depuração"
-  fi
-done
+# Stripped, and still resolvable with the build's separate debugging file.
+depuracao_separada "" "$RAIZ/opt/borvan/BorvanService" "$COMPILACAO/BorvanService.debug" 2>"$TRABALHO/depuracao" ||
+  falha "depuração separada: $(cat "$TRABALHO/depuracao")"
 for script in postinst prerm postrm; do
   [ -x "$CONTROLE/$script" ] || falha "$script ausente ou não executável"
   [ "$(head -1 "$CONTROLE/$script")" = "#!/bin/sh" ] || falha "$script não é um script sh"

@@ -15,6 +15,7 @@
 
 #include "base/erros.h"
 #include "base/utf8.h"
+#include "platform/eventos_windows.h"
 #include "platform/handle_windows.h"
 #include "platform/plataforma.h"
 #include "platform/texto_windows.h"
@@ -171,10 +172,8 @@ class TAmbienteWindows : public TAmbiente {
       if (!origem) return;
       const std::wstring mensagem = Utf16(AMensagem);
       const wchar_t* textos[] = {mensagem.c_str()};
-      const WORD tipo = ATipo == TTipoEvento::Erro    ? EVENTLOG_ERROR_TYPE
-                        : ATipo == TTipoEvento::Aviso ? EVENTLOG_WARNING_TYPE
-                                                      : EVENTLOG_INFORMATION_TYPE;
-      ::ReportEventW(origem.Valor(), tipo, 0, 0, nullptr, 1, 0, textos, nullptr);
+      ::ReportEventW(origem.Valor(), TipoEventoWindows(ATipo), 0, IdEventoWindows(ATipo), nullptr, 1, 0, textos,
+                     nullptr);
     } catch (...) {
       // Nowhere left to report to.
     }

@@ -4,6 +4,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "service/principal_service.h"
+
 namespace borvan {
 namespace {
 
@@ -62,6 +64,7 @@ TConfiguracaoServico ConfiguracaoServico(const std::string& AExecutavel) {
   configuracao.NomeExibicao = "Borvan Sistemas Ltda";
   configuracao.Descricao = "Envia dados do sistema Borvan para a nuvem.";
   configuracao.Executavel = AExecutavel;
+  configuracao.OrigensEventos = {KOrigemEventoPartida, KOrigemEventoCiclo};
   return configuracao;
 }
 
@@ -75,7 +78,7 @@ int ExecutarInstalacao(const TLinhaComando& ALinha, THospedeiroServico& AGerenci
     if (instalar)
       AGerenciador.Instalar(configuracao);
     else
-      AGerenciador.Desinstalar(configuracao.Nome);
+      AGerenciador.Desinstalar(configuracao);
   } catch (const std::exception& AErroOcorrido) {
     AErro << (instalar ? "Erro ao instalar o serviço " : "Erro ao remover o serviço ") << configuracao.Nome
           << ": " << AErroOcorrido.what() << std::endl;

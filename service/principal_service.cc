@@ -103,7 +103,7 @@ void TBorvanSistemas::CriarEstado() {
   } catch (const std::exception& erro) {
     // The service still runs, with an empty version.
     FVersao.clear();
-    FAmbiente.RegistrarEventoSistema("BorvanService", erro.what(), TTipoEvento::Erro);
+    FAmbiente.RegistrarEventoSistema(KOrigemEventoCiclo, erro.what(), TTipoEvento::Erro);
   }
 }
 
@@ -127,7 +127,7 @@ bool TBorvanSistemas::Iniciar() {
     FStatus = "Falha ao iniciar às " + inicio + ": " + ResumoUmaLinha(FErroCiclo);
     return false;
   } catch (const std::exception& erro) {
-    FAmbiente.RegistrarEventoSistema("BorvanSistemas", erro.what(), TTipoEvento::Erro);
+    FAmbiente.RegistrarEventoSistema(KOrigemEventoPartida, erro.what(), TTipoEvento::Erro);
     FStatus = "Falha ao iniciar às " + inicio + ": " + ResumoUmaLinha(erro.what());
     return false;
   }
@@ -141,7 +141,7 @@ void TBorvanSistemas::Ciclo() {
   } catch (const EAbortSilencioso&) {
     // The host check logged its reason and left it in FErroCiclo.
   } catch (const std::exception& erro) {
-    FAmbiente.RegistrarEventoSistema("BorvanService", erro.what(), TTipoEvento::Erro);
+    FAmbiente.RegistrarEventoSistema(KOrigemEventoCiclo, erro.what(), TTipoEvento::Erro);
     FErroCiclo = erro.what();
   }
   FStatus = "Último ciclo " + TextoHora(FInicioCiclo) + ": ";

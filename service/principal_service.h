@@ -22,6 +22,12 @@
 
 namespace borvan {
 
+// The sources of the service's entries in the system event log: the
+// service's name for a failed start, the executable's for an error that
+// escapes a tick.
+inline constexpr const char* KOrigemEventoPartida = "BorvanSistemas";
+inline constexpr const char* KOrigemEventoCiclo = "BorvanService";
+
 // The service's connection: the definition "Borvan" of ConnectionDefs.ini
 // beside the executable, with the fixed user and password. AAmbiente must
 // outlive it.

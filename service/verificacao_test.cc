@@ -113,6 +113,7 @@ class VerificacaoTeste : public ::testing::Test {
 TEST_F(VerificacaoTeste, InstalacaoSaudavelPodeRodar) {
   EXPECT_EQ(Verificar(), 0) << Saida;
   EXPECT_EQ(Saida.find("[FALHA]"), std::string::npos) << Saida;
+  EXPECT_EQ(PrimeiraFalha(Saida).Linha, "");
   EXPECT_EQ(Saida.find("[AVISO]"), std::string::npos) << Saida;
   EXPECT_NE(Saida.find("Resultado: o serviço pode rodar.\n"), std::string::npos) << Saida;
 
@@ -264,6 +265,13 @@ TEST_F(VerificacaoTeste, CadaFalhaDizOQueFazerEImpedeORodar) {
     for (const std::string& trecho : caso.Trechos)
       EXPECT_NE(linha.find(trecho), std::string::npos) << trecho << "\n" << Saida;
     EXPECT_NE(Saida.find("Resultado: o serviço NÃO pode rodar: "), std::string::npos) << Saida;
+    // What the installer tells of it: the first failure, with its advice,
+    // as the report printed them.
+    const TPrimeiraFalha falha = PrimeiraFalha(Saida);
+    EXPECT_FALSE(falha.OQueFazer.empty()) << Saida;
+    const size_t posicao = Saida.find("[FALHA] " + falha.Linha + "\n        O que fazer: " + falha.OQueFazer + "\n");
+    EXPECT_NE(posicao, std::string::npos) << Saida;
+    EXPECT_EQ(posicao, Saida.find("[FALHA]")) << Saida;
     ConferirQueNadaFoiGravado(log);
     if (caso.Desfazer) caso.Desfazer(T, opcoes);
   }
