@@ -80,6 +80,10 @@ class TAmbiente {
   // The whole content; nullopt when the file is not there. Throws
   // EBorvanErro naming the file when it exists but cannot be read.
   virtual std::optional<std::string> LerArquivo(const std::string& ACaminho) = 0;
+  // Replaces ACaminho's content with ADados at once (a file beside it,
+  // then renamed over it): a reader sees the old content or the new, never
+  // a part. Throws EBorvanErro naming the file and the system's reason.
+  virtual void SubstituirArquivo(const std::string& ACaminho, std::string_view ADados) = 0;
 };
 
 // Forwards everything to another environment; tests derive from it and
@@ -114,6 +118,9 @@ class TAmbienteWrapper : public TAmbiente {
   bool ArquivoExiste(const std::string& ACaminho) override { return FAlvo.ArquivoExiste(ACaminho); }
   std::optional<std::string> LerArquivo(const std::string& ACaminho) override {
     return FAlvo.LerArquivo(ACaminho);
+  }
+  void SubstituirArquivo(const std::string& ACaminho, std::string_view ADados) override {
+    FAlvo.SubstituirArquivo(ACaminho, ADados);
   }
 
  private:

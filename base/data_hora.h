@@ -43,6 +43,19 @@ inline std::string FormatarPartes(const char* AFormato, int AParte1, int AParte2
   return texto;
 }
 
+// Seconds from 1 January 1970 to AMomento, both read as the same local
+// wall clock: differences between two moments, never an absolute time.
+inline int64_t SegundosDe(const TDataHora& AMomento) {
+  // Days from the civil date (the proleptic Gregorian calendar).
+  const int64_t ano = AMomento.Ano - (AMomento.Mes <= 2 ? 1 : 0);
+  const int64_t era = (ano >= 0 ? ano : ano - 399) / 400;
+  const int64_t anoDaEra = ano - era * 400;
+  const int64_t diaDoAno = (153 * (AMomento.Mes + (AMomento.Mes > 2 ? -3 : 9)) + 2) / 5 + AMomento.Dia - 1;
+  const int64_t diaDaEra = anoDaEra * 365 + anoDaEra / 4 - anoDaEra / 100 + diaDoAno;
+  const int64_t dias = era * 146097 + diaDaEra - 719468;
+  return dias * 86400 + AMomento.Hora * 3600 + AMomento.Minuto * 60 + AMomento.Segundo;
+}
+
 // "hh:mm:ss": the time of day as the log and the status line write it.
 inline std::string TextoHora(const TDataHora& AMomento) {
   return FormatarPartes("%02d:%02d:%02d", AMomento.Hora, AMomento.Minuto, AMomento.Segundo);

@@ -34,11 +34,17 @@ class EAbortSilencioso : public EBorvanErro {
   EAbortSilencioso() : EBorvanErro("Operation aborted") {}
 };
 
+// A file the service reads or writes beside the executable (the log, the
+// connection definitions) could not be used.
+class EArquivo : public EBorvanErro {
+ public:
+  using EBorvanErro::EBorvanErro;
+};
+
 // The failure of a file operation, in the words of every platform:
 // "Não foi possível <AAcao> o arquivo "<ACaminho>": <ARazao>".
-inline EBorvanErro ErroArquivo(const std::string& AAcao, const std::string& ACaminho,
-                               const std::string& ARazao) {
-  return EBorvanErro("Não foi possível " + AAcao + " o arquivo \"" + ACaminho + "\": " + ARazao);
+inline EArquivo ErroArquivo(const std::string& AAcao, const std::string& ACaminho, const std::string& ARazao) {
+  return EArquivo("Não foi possível " + AAcao + " o arquivo \"" + ACaminho + "\": " + ARazao);
 }
 
 }  // namespace borvan

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "bench/comum.h"
+#include "bench/situacao.h"
 #include "bench/tique_quieto.h"
 #include "db/conexao.h"
 #include "db/consulta.h"
@@ -176,7 +177,8 @@ void EnviarSequencial(TConexao& AConexao, TEmpresa& AEmpresa, TLog& ALog, const 
   marca = TClienteNuvem(ANuvem, TNuvem::Lumio).MaxCodigoAtualizacao(caminho.Recurso.Consulta, AEmpresa.Id);
   ALog.Info(caminho.TextoAbertura + AEmpresa.Id);
   TQuery query(AConexao);
-  const int codAtualizacao = AbrirLinhas(query, caminho, AEmpresa, marca, ANuvem.Ambiente.Agora());
+  AbrirEnvio(query, caminho, AEmpresa.LocalId, marca, ANuvem.Ambiente.Agora());
+  const int codAtualizacao = query.Indice("COD_ATUALIZACAO");
   TClienteNuvem cliente(ANuvem, TNuvem::Lumio);
   TBuscaDireta busca(query);
   TLeitorLotes leitor(busca, codAtualizacao, caminho, AEmpresa);
@@ -280,6 +282,7 @@ struct TOpcoes {
   std::map<long, std::string> Cargas;  // N -> database path
   bool CargaInicial = true;            // off: only the quiet tick of each N
   std::string BancoEmpresas;           // the database of 1 to 200 companies
+  std::string BancoTextos;             // customers with 1 MB of notes each
   std::vector<int> Empresas = {1, 2, 5, 10, 20, 50, 100, 200};
   std::string Isql = "/usr/bin/isql-fb";
   std::string Trabalho = "/tmp/borvan-bench";
@@ -414,6 +417,21 @@ void CargaInicial(const TOpcoes& AOpcoes, const std::string& AExecutavel, TNuven
   }
 }
 
+// The Lumio customers' first load of ABanco, whose customers each carry a
+// long text (1 MB of notes): batches close on bytes, so the memory of the
+// run is one batch's, whatever the table holds.
+void TextosLongos(const TOpcoes& AOpcoes, const std::string& AExecutavel) {
+  const std::string dir = AOpcoes.Trabalho + "/textos";
+  PrepararDiretorio(dir, AOpcoes.BancoTextos);
+  const TMedida medida = Medir({AExecutavel, "--filho", "b", "clientes", dir});
+  std::printf("\nPrimeira carga Lumio de clientes com 1 MB de observação cada (lotes de até %zu MiB)\n",
+              TAMANHO_LOTE_BYTES >> 20);
+  std::printf("%12s %10s %9s %9s\n", "marca final", "parede s", "CPU s", "pico MiB");
+  std::printf("%12llu %10.2f %9.2f %9.1f\n", static_cast<unsigned long long>(ValorDe(medida.Saida, "marca")),
+              medida.Parede, medida.Cpu, static_cast<double>(medida.PicoKiB) / 1024.0);
+  std::fflush(stdout);
+}
+
 // The machine is shared: its load, said beside the figures.
 std::string CargaDaMaquina() {
   double carga[3] = {0, 0, 0};
@@ -436,8 +454,8 @@ std::vector<int> ListaEmpresas(const std::string& ATexto) {
 [[noreturn]] void Uso() {
   std::fprintf(stderr,
                "uso: bench_borvan [--banco N=CAMINHO]... [--sem-carga] [--empresas-banco CAMINHO]\n"
-               "                  [--empresas 1,2,5,...] [--tiques T] [--repeticoes R] [--isql ISQL]\n"
-               "                  [--trabalho DIR]\n"
+               "                  [--empresas 1,2,5,...] [--textos-banco CAMINHO] [--tiques T]\n"
+               "                  [--repeticoes R] [--isql ISQL] [--trabalho DIR]\n"
                "     bench_borvan --servir\n"
                "     bench_borvan --filho a|b|c|e clientes|produtos DIR [PORTA_LUMIO]\n");
   std::exit(2);
@@ -488,6 +506,8 @@ int Principal(int argc, char** argv) {
       opcoes.Cargas[std::stol(valor.substr(0, igual))] = valor.substr(igual + 1);
     } else if (arg == "--empresas-banco") {
       opcoes.BancoEmpresas = valor;
+    } else if (arg == "--textos-banco") {
+      opcoes.BancoTextos = valor;
     } else if (arg == "--empresas") {
       opcoes.Empresas = ListaEmpresas(valor);
     } else if (arg == "--isql") {
@@ -502,7 +522,7 @@ int Principal(int argc, char** argv) {
       Uso();
     }
   }
-  if (opcoes.Cargas.empty() && opcoes.BancoEmpresas.empty()) Uso();
+  if (opcoes.Cargas.empty() && opcoes.BancoEmpresas.empty() && opcoes.BancoTextos.empty()) Uso();
   mkdir(opcoes.Trabalho.c_str(), 0755);
   char exe[4096];
   const ssize_t tamanho = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -520,7 +540,11 @@ int Principal(int argc, char** argv) {
   }
   const TOpcoesTique tique{opcoes.Isql, opcoes.Trabalho, opcoes.Tiques};
   if (!opcoes.Cargas.empty()) TiqueQuietoPorN(tique, opcoes.Cargas);
-  if (!opcoes.BancoEmpresas.empty()) TiqueQuietoPorEmpresas(tique, opcoes.BancoEmpresas, opcoes.Empresas);
+  if (!opcoes.BancoEmpresas.empty()) {
+    TiqueQuietoPorEmpresas(tique, opcoes.BancoEmpresas, opcoes.Empresas);
+    SituacaoPorEmpresas(tique, opcoes.BancoEmpresas, opcoes.Empresas);
+  }
+  if (!opcoes.BancoTextos.empty()) TextosLongos(opcoes, executavel);
   std::printf("\nNo fim: %s\n", CargaDaMaquina().c_str());
   return 0;
 }

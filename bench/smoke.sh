@@ -8,9 +8,9 @@ proprio=$(mktemp -d "${TMPDIR:-/tmp}/borvan-bench-smoke.XXXXXX")
 trap 'rm -rf "$proprio"' EXIT
 chmod 0777 "$proprio"  # the Firebird server creates the databases in it
 saida=$(BORVAN_BENCH_BANCOS=$proprio TMPDIR=$proprio "$(dirname "$0")/../scripts/bench.sh" \
-          --n 2000 --empresas 1,3 --tiques 2 --descartar "$@")
+          --n 2000 --empresas 1,3 --textos 12 --tiques 2 --descartar "$@")
 printf '%s\n' "$saida"
 for texto in 'Primeira carga Lumio' 'c/a' 'Tique sem mudanças, empresa 1' 'páginas a/d' \
-             'Tique sem mudanças com k empresas'; do
+             'Tique sem mudanças com k empresas' '/STATUS com k empresas' '1 MB de observação'; do
   grep -q -- "$texto" <<<"$saida" || { echo "smoke: faltou \"$texto\" na saída" >&2; exit 1; }
 done

@@ -9,14 +9,23 @@
 # executable).
 #
 # On Windows the tests run under wine (the toolchain's emulator), so
-# discovery gets more time; the executable carries the version resource,
-# as BorvanService.exe does (the version the service reports is read from
-# there), and fbclient.dll goes beside it, where the platform looks first,
+# discovery gets more time; the executable carries the resources
+# BorvanService.exe does (the version the service reports is read from
+# there, and the event log's messages), and fbclient.dll goes beside it, where the platform looks first,
 # unless SEM_FBCLIENT (its tests place the library themselves). The tests'
 # own code is built without debugging information there. Without the
 # stand-in cloud (no cpp-httplib header) the shared suites cannot be
 # built: their targets still exist, so each directory's settings for them
 # apply, but nothing builds them.
+# The tests' own code is compiled without optimization: they wait on the
+# database and the network, never on their own code, and optimizing their
+# long test bodies is most of the suites' compile time.
+function(borvan_codigo_de_teste ALVO)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${ALVO} PRIVATE -O0)
+  endif()
+endfunction()
+
 function(borvan_teste NOME)
   cmake_parse_arguments(T "MAIN_PROPRIO;SEM_FBCLIENT" "TRAVA" "SOURCES;LIBS;EXCLUIR" ${ARGN})
   if(NOT BORVAN_TESTS)
@@ -30,7 +39,7 @@ function(borvan_teste NOME)
   add_executable(${NOME} ${T_SOURCES})
   set(BIBLIOTECAS ${T_LIBS})
   if(WIN32)
-    list(APPEND BIBLIOTECAS borvan_versao)
+    list(APPEND BIBLIOTECAS borvan_recursos)
   endif()
   if(NOT WIN32 OR BORVAN_SUITES_COMUNS)
     list(APPEND BIBLIOTECAS borvan_testes)
@@ -40,6 +49,7 @@ function(borvan_teste NOME)
     list(APPEND BIBLIOTECAS GTest::gtest_main)
   endif()
   target_link_libraries(${NOME} PRIVATE ${BIBLIOTECAS})
+  borvan_codigo_de_teste(${NOME})
 
   set(DESCOBERTA 60)
   if(WIN32)

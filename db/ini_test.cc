@@ -85,6 +85,59 @@ TEST_P(TLerDefinicao, LeOuExplicaOQueFalta) {
 INSTANTIATE_TEST_SUITE_P(Casos, TLerDefinicao, testing::ValuesIn(KCasos),
                          [](const auto& AInfo) { return std::string(AInfo.param.Nome); });
 
+// What the installer writes: Server and Database set, everything else of
+// the administrator's file as it was, and the service reads back exactly
+// what was set.
+struct TCasoAtualizacao {
+  const char* Nome;
+  std::string Antes;
+  std::optional<std::string> Depois;  // nullopt: nothing to rewrite
+};
+
+const TCasoAtualizacao KAtualizacoes[] = {
+    {"ArquivoVazio", "", "[Borvan]\r\nServer=srv\r\nDatabase=C:\\Dados\\Ação.fdb\r\n"},
+    {"JaComOsValores",
+     "[borvan]\r\nDriverID=FB\r\n SERVER = srv \r\ndatabase=C:\\Dados\\Ação.fdb\r\n",
+     std::nullopt},
+    {"SoOServidorMuda",
+     "; admin's note\n[Borvan]\nDriverID=FB\nServer=antigo\nDatabase=C:\\Dados\\Ação.fdb\nCharacterSet=WIN1252\n",
+     "; admin's note\n[Borvan]\nDriverID=FB\nServer=srv\nDatabase=C:\\Dados\\Ação.fdb\nCharacterSet=WIN1252\n"},
+    {"ChaveAusenteNoFimDaSecao",
+     "\xEF\xBB\xBF[Borvan]\r\nDriverID=FB\r\nServer=srv\r\n;fim\r\n\r\n[Outra]\r\nDatabase=outro.fdb\r\n",
+     "\xEF\xBB\xBF[Borvan]\r\nDriverID=FB\r\nServer=srv\r\n;fim\r\nDatabase=C:\\Dados\\Ação.fdb\r\n\r\n"
+     "[Outra]\r\nDatabase=outro.fdb\r\n"},
+    {"SecaoAusenteSemFimDeLinha", "[Outra]\nServer=x",
+     "[Outra]\nServer=x\n[Borvan]\nServer=srv\nDatabase=C:\\Dados\\Ação.fdb\n"},
+    {"PrimeiraOcorrenciaMuda",
+     "[Borvan]\nServer=a\nServer=b\n[Borvan]\nDatabase=d\n",
+     "[Borvan]\nServer=srv\nServer=b\n[Borvan]\nDatabase=C:\\Dados\\Ação.fdb\n"},
+};
+
+void PrintTo(const TCasoAtualizacao& ACaso, std::ostream* ASaida) { *ASaida << ACaso.Nome; }
+
+class TAtualizarSecao : public testing::TestWithParam<TCasoAtualizacao> {};
+
+TEST_P(TAtualizarSecao, MudaSoOsValoresDados) {
+  const TCasoAtualizacao& caso = GetParam();
+  const auto depois =
+      AtualizarSecaoIni(caso.Antes, "Borvan", {{"Server", "srv"}, {"Database", "C:\\Dados\\Ação.fdb"}});
+  ASSERT_EQ(depois, caso.Depois);
+  // A DriverID after everything counts only where the text has none.
+  const TDefinicaoConexao lida = TDefinicaoConexao::Interpretar(
+      depois.value_or(caso.Antes) + "\n[Borvan]\nDriverID=FB\n", "x.ini", "Borvan");
+  EXPECT_EQ(lida.Server, "srv");
+  EXPECT_EQ(lida.Database, "C:\\Dados\\Ação.fdb");
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TAtualizarSecao, testing::ValuesIn(KAtualizacoes),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Nome); });
+
+TEST(AtualizarSecaoIni, ValorQueFariaOutraLinhaEhRecusado) {
+  for (const std::string& valor :
+       {std::string("C:\\a.fdb\r\nServer=outro"), std::string("a\0b", 3), std::string("a\nb")})
+    EXPECT_THROW(AtualizarSecaoIni("[Borvan]\n", "Borvan", {{"Database", valor}}), EBorvanErro);
+}
+
 // The definition is configured outside the program and may change while the
 // service runs: every use reads the file again.
 TEST(TConexaoServidor, LeODefinicaoACadaVez) {

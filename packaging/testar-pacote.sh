@@ -125,11 +125,12 @@ STUB
   printf '[Borvan]\nDriverID=FB\n' >/opt/borvan/ConnectionDefs.ini
   echo log >/opt/borvan/BorvanService.log
   echo antigo >/opt/borvan/BorvanService.old
+  printf 'Lumio\t1\tl-1\tPRODUTOS\t15/03/2024 10:32:05\t3\trecusado\n' >/opt/borvan/BorvanService.parados
   sh "$controle/prerm" remove || falha "prerm remove falhou"
   remover_arquivos_do_pacote
   sh "$controle/postrm" remove || falha "postrm remove falhou"
   local arquivo
-  for arquivo in ConnectionDefs.ini BorvanService.log BorvanService.old; do
+  for arquivo in ConnectionDefs.ini BorvanService.log BorvanService.old BorvanService.parados; do
     [ -f "/opt/borvan/$arquivo" ] || falha "a remoção apagou $arquivo"
   done
   sh "$controle/postrm" purge || falha "postrm purge falhou"
@@ -176,7 +177,7 @@ VERSAO=${2:?uso: testar-pacote.sh BUILD_DIR VERSION}
 FONTES=$(cd "$(dirname "$0")/.." && pwd)
 ESTE="$FONTES/packaging/testar-pacote.sh"
 
-for comando in cpack dpkg-deb dpkg-shlibdeps readelf; do
+for comando in cpack dpkg-deb dpkg-shlibdeps readelf objdump addr2line; do
   command -v "$comando" >/dev/null || { echo "PULADO: $comando não está instalado" >&2; exit 77; }
 done
 
@@ -246,11 +247,9 @@ EOF
   falha "lista de arquivos do pacote:"$'\n'"$(cat "$TRABALHO/lista.diff")"
 dpkg-deb -c "$DEB" | awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root") {print}' >"$TRABALHO/dirs"
 [ ! -s "$TRABALHO/dirs" ] || falha "diretórios fora de 0755 root/root: $(cat "$TRABALHO/dirs")"
-for binario in BorvanService; do
-  if readelf -S "$RAIZ/opt/borvan/$binario" | grep -q '\.debug_info'; then
-    falha "$binario não foi despojado dos símbolos de depuração"
-  fi
-done
+# Stripped, and still resolvable with the build's separate debugging file.
+depuracao_separada "" "$RAIZ/opt/borvan/BorvanService" "$COMPILACAO/BorvanService.debug" 2>"$TRABALHO/depuracao" ||
+  falha "depuração separada: $(cat "$TRABALHO/depuracao")"
 for script in postinst prerm postrm; do
   [ -x "$CONTROLE/$script" ] || falha "$script ausente ou não executável"
   [ "$(head -1 "$CONTROLE/$script")" = "#!/bin/sh" ] || falha "$script não é um script sh"

@@ -221,6 +221,26 @@ class TAmbienteLinux : public TAmbiente {
     }
     return conteudo;
   }
+
+  void SubstituirArquivo(const std::string& ACaminho, std::string_view ADados) override {
+    const std::string temporario = ACaminho + ".novo";
+    {
+      TDescritor arquivo(::open(temporario.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640));
+      if (arquivo.Fd() < 0) throw ErroArquivo("criar", temporario, RazaoSistema(errno));
+      for (size_t gravados = 0; gravados < ADados.size();) {
+        const ssize_t n = ::write(arquivo.Fd(), ADados.data() + gravados, ADados.size() - gravados);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw ErroArquivo("gravar", temporario, RazaoSistema(errno));
+        gravados += static_cast<size_t>(n);
+      }
+      if (::fsync(arquivo.Fd()) != 0) throw ErroArquivo("gravar", temporario, RazaoSistema(errno));
+    }
+    if (::rename(temporario.c_str(), ACaminho.c_str()) != 0) {
+      const int erro = errno;
+      ::unlink(temporario.c_str());
+      throw ErroArquivo("gravar", ACaminho, RazaoSistema(erro));
+    }
+  }
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "base/erros.h"
 #include "base/utf8.h"
+#include "platform/eventos_windows.h"
 #include "platform/handle_windows.h"
 #include "platform/plataforma.h"
 #include "platform/texto_windows.h"
@@ -171,10 +172,8 @@ class TAmbienteWindows : public TAmbiente {
       if (!origem) return;
       const std::wstring mensagem = Utf16(AMensagem);
       const wchar_t* textos[] = {mensagem.c_str()};
-      const WORD tipo = ATipo == TTipoEvento::Erro    ? EVENTLOG_ERROR_TYPE
-                        : ATipo == TTipoEvento::Aviso ? EVENTLOG_WARNING_TYPE
-                                                      : EVENTLOG_INFORMATION_TYPE;
-      ::ReportEventW(origem.Valor(), tipo, 0, 0, nullptr, 1, 0, textos, nullptr);
+      ::ReportEventW(origem.Valor(), TipoEventoWindows(ATipo), 0, IdEventoWindows(ATipo), nullptr, 1, 0, textos,
+                     nullptr);
     } catch (...) {
       // Nowhere left to report to.
     }
@@ -287,6 +286,25 @@ class TAmbienteWindows : public TAmbiente {
       conteudo.append(bloco, lidos);
     }
     return conteudo;
+  }
+
+  void SubstituirArquivo(const std::string& ACaminho, std::string_view ADados) override {
+    const std::string temporario = ACaminho + ".novo";
+    {
+      THandle arquivo = HandleArquivo(::CreateFileW(Utf16(temporario).c_str(), GENERIC_WRITE, 0, nullptr,
+                                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (!arquivo) throw ErroArquivo("criar", temporario, MensagemSistema(::GetLastError()));
+      DWORD gravados = 0;
+      if (!::WriteFile(arquivo.Valor(), ADados.data(), static_cast<DWORD>(ADados.size()), &gravados, nullptr) ||
+          gravados != ADados.size() || !::FlushFileBuffers(arquivo.Valor()))
+        throw ErroArquivo("gravar", temporario, MensagemSistema(::GetLastError()));
+    }
+    if (!::MoveFileExW(Utf16(temporario).c_str(), Utf16(ACaminho).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      const DWORD erro = ::GetLastError();
+      ::DeleteFileW(Utf16(temporario).c_str());
+      throw ErroArquivo("gravar", ACaminho, MensagemSistema(erro));
+    }
   }
 
  private:

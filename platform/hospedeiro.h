@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace borvan {
 
@@ -42,6 +43,9 @@ struct TConfiguracaoServico {
   std::string NomeExibicao;  // "Borvan Sistemas Ltda"
   std::string Descricao;     // "Envia dados do sistema Borvan para a nuvem."
   std::string Executavel;    // absolute path of the executable
+  // The sources the service reports to the system event log under, where
+  // the platform wants them registered ("BorvanSistemas", "BorvanService").
+  std::vector<std::string> OrigensEventos;
 };
 
 class THospedeiroServico {
@@ -58,8 +62,9 @@ class THospedeiroServico {
   // Registers the service for automatic start after the local database
   // server. Throws EBorvanErro with the reason on failure.
   virtual void Instalar(const TConfiguracaoServico& AConfiguracao) = 0;
-  // Removes the registration. Throws EBorvanErro on failure.
-  virtual void Desinstalar(const std::string& ANome) = 0;
+  // Removes the registration of AConfiguracao.Nome and what Instalar
+  // registered beside it. Throws EBorvanErro on failure.
+  virtual void Desinstalar(const TConfiguracaoServico& AConfiguracao) = 0;
 };
 
 }  // namespace borvan

@@ -324,7 +324,9 @@ void THospedeiroSystemd::Instalar(const TConfiguracaoServico& AConfiguracao) {
   ExecutarComando(FComandoSystemctl, {"enable", unidade});
 }
 
-void THospedeiroSystemd::Desinstalar(const std::string& ANome) {
+void THospedeiroSystemd::Desinstalar(const TConfiguracaoServico& AConfiguracao) {
+  // The journal takes any identifier: there are no event sources to remove.
+  const std::string& ANome = AConfiguracao.Nome;
   ValidarNome(ANome);
   std::string unidade = ANome + ".service";
   std::string caminho = FDiretorioUnidades + "/" + unidade;

@@ -19,7 +19,7 @@ class THospedeiroSystemd : public THospedeiroServico {
 
   int Executar(TServicoHospedado& AServico) override;
   void Instalar(const TConfiguracaoServico& AConfiguracao) override;
-  void Desinstalar(const std::string& ANome) override;
+  void Desinstalar(const TConfiguracaoServico& AConfiguracao) override;
 
   // The unit text Instalar writes.
   std::string TextoUnidade(const TConfiguracaoServico& AConfiguracao) const;

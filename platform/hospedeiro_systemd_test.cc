@@ -44,7 +44,8 @@ std::pair<int, std::string> Executar(const std::string& AComando) {
 }
 
 TConfiguracaoServico Configuracao(const std::string& AExecutavel = "/opt/borvan/BorvanService") {
-  return {"BorvanSistemas", "Borvan Sistemas Ltda", "Envia dados do sistema Borvan para a nuvem.", AExecutavel};
+  return {"BorvanSistemas", "Borvan Sistemas Ltda", "Envia dados do sistema Borvan para a nuvem.", AExecutavel,
+          {}};
 }
 
 // Sets an environment variable for the life of the object, then restores it.
@@ -317,7 +318,7 @@ TEST_F(SystemdTeste, SystemctlSemBarraEhProcuradoNoPath) {
   THospedeiroSystemd gerenciador(Unidades(), "systemctl");
 
   gerenciador.Instalar(Configuracao());
-  gerenciador.Desinstalar("BorvanSistemas");
+  gerenciador.Desinstalar(Configuracao());
 
   EXPECT_EQ(Chamadas(), (std::vector<std::string>{"daemon-reload", "enable BorvanSistemas.service",
                                                   "disable BorvanSistemas.service", "daemon-reload"}));
@@ -327,7 +328,7 @@ TEST_F(SystemdTeste, DesinstalarDesabilitaRemoveERecarrega) {
   GravarArquivo(ArquivoUnidade(), "[Unit]\n");
   THospedeiroSystemd gerenciador(Unidades(), Systemctl());
 
-  gerenciador.Desinstalar("BorvanSistemas");
+  gerenciador.Desinstalar(Configuracao());
 
   EXPECT_FALSE(std::filesystem::exists(ArquivoUnidade()));
   EXPECT_EQ(Chamadas(), (std::vector<std::string>{"disable BorvanSistemas.service", "daemon-reload"}));
@@ -336,7 +337,7 @@ TEST_F(SystemdTeste, DesinstalarDesabilitaRemoveERecarrega) {
 TEST_F(SystemdTeste, DesinstalarSemUnidadeNaoChamaOSystemctl) {
   THospedeiroSystemd gerenciador(Unidades(), Systemctl());
   try {
-    gerenciador.Desinstalar("BorvanSistemas");
+    gerenciador.Desinstalar(Configuracao());
     ADD_FAILURE() << "Desinstalar did not throw";
   } catch (const EBorvanErro& AErro) {
     EXPECT_NE(std::string(AErro.what()).find("não está instalado"), std::string::npos) << AErro.what();
@@ -350,7 +351,7 @@ TEST_F(SystemdTeste, DesinstalarQueNaoDesabilitaMantemAUnidade) {
   CriarSystemctl("disable");
   THospedeiroSystemd gerenciador(Unidades(), Systemctl());
 
-  EXPECT_THROW(gerenciador.Desinstalar("BorvanSistemas"), EBorvanErro);
+  EXPECT_THROW(gerenciador.Desinstalar(Configuracao()), EBorvanErro);
 
   EXPECT_TRUE(std::filesystem::exists(ArquivoUnidade()));
   EXPECT_EQ(Chamadas(), (std::vector<std::string>{"disable BorvanSistemas.service"}));
@@ -362,7 +363,7 @@ TEST_F(SystemdTeste, NomeQueSairiaDoDiretorioEhRecusado) {
     TConfiguracaoServico configuracao = Configuracao();
     configuracao.Nome = nome;
     EXPECT_THROW(gerenciador.Instalar(configuracao), EBorvanErro) << nome;
-    EXPECT_THROW(gerenciador.Desinstalar(nome), EBorvanErro) << nome;
+    EXPECT_THROW(gerenciador.Desinstalar(configuracao), EBorvanErro) << nome;
   }
   EXPECT_TRUE(Chamadas().empty());
   EXPECT_FALSE(std::filesystem::exists(FTemp.Arquivo("BorvanSistemas.service")));

@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "base/erros.h"
+#include "platform/eventos_windows.h"
 #include "platform/handle_windows.h"
 #include "platform/plataforma.h"
+#include "platform/servico_windows.h"
 #include "platform/texto_windows.h"
 
 namespace borvan {
@@ -27,20 +29,8 @@ const wchar_t* const KChaveServicos = L"SYSTEM\\CurrentControlSet\\Services\\";
 constexpr DWORD KDicaEsperaMs = 30000;
 constexpr auto KPulso = std::chrono::seconds(5);
 
-struct TFecharServico {
-  void operator()(SC_HANDLE AHandle) const { ::CloseServiceHandle(AHandle); }
-};
-using TServicoScm = TPosse<SC_HANDLE, TFecharServico>;
-
 EBorvanErro ErroSistema(const std::string& AAcao, DWORD ACodigo) {
   return EBorvanErro(AAcao + ": " + MensagemSistema(ACodigo));
-}
-
-TServicoScm AbrirGerenciador(DWORD AAcesso) {
-  TServicoScm gerenciador(::OpenSCManagerW(nullptr, nullptr, AAcesso));
-  if (!gerenciador)
-    throw ErroSistema("Não foi possível abrir o gerenciador de serviços", ::GetLastError());
-  return gerenciador;
 }
 
 // What ServiceMain and the control handler share. The status is reported
@@ -227,6 +217,10 @@ class THospedeiroWindows : public THospedeiroServico {
   void Instalar(const TConfiguracaoServico& AConfiguracao) override {
     const std::wstring nome = Utf16(AConfiguracao.Nome);
     const std::wstring comando = LinhaComando(AConfiguracao.Executavel);
+    // The event sources first: rewriting them is harmless when the
+    // service turns out to be registered already.
+    for (const std::string& origem : AConfiguracao.OrigensEventos)
+      RegistrarOrigemEventos(origem, AConfiguracao.Executavel);
     TServicoScm gerenciador = AbrirGerenciador(SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE);
     // No account: the local system account.
     TServicoScm servico(::CreateServiceW(gerenciador.Valor(), nome.c_str(), Utf16(AConfiguracao.NomeExibicao).c_str(),
@@ -247,33 +241,25 @@ class THospedeiroWindows : public THospedeiroServico {
     }
   }
 
-  void Desinstalar(const std::string& ANome) override {
+  void Desinstalar(const TConfiguracaoServico& AConfiguracao) override {
+    const std::string& nome = AConfiguracao.Nome;
+    // Gone with the service, or left over from an earlier one.
+    for (const std::string& origem : AConfiguracao.OrigensEventos) RemoverOrigemEventos(origem);
     TServicoScm gerenciador = AbrirGerenciador(SC_MANAGER_CONNECT);
     TServicoScm servico(
-        ::OpenServiceW(gerenciador.Valor(), Utf16(ANome).c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+        ::OpenServiceW(gerenciador.Valor(), Utf16(nome).c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
     if (!servico) {
       const DWORD erro = ::GetLastError();
-      if (erro == ERROR_SERVICE_DOES_NOT_EXIST) throw EBorvanErro("O serviço " + ANome + " não está instalado.");
-      throw ErroSistema("Não foi possível abrir o serviço " + ANome, erro);
+      if (erro == ERROR_SERVICE_DOES_NOT_EXIST) throw EBorvanErro("O serviço " + nome + " não está instalado.");
+      throw ErroSistema("Não foi possível abrir o serviço " + nome, erro);
     }
-    Parar(servico.Valor());
+    // A service that takes longer to stop is still removed, once it stops.
+    PararEEsperar(servico.Valor());
     if (!::DeleteService(servico.Valor()))
-      throw ErroSistema("Não foi possível remover o serviço " + ANome, ::GetLastError());
+      throw ErroSistema("Não foi possível remover o serviço " + nome, ::GetLastError());
   }
 
  private:
-  // Asks a running service to stop and waits for it to end its cycle; a
-  // service that takes longer is still removed, once it stops.
-  static void Parar(SC_HANDLE AServico) {
-    SERVICE_STATUS status{};
-    if (!::QueryServiceStatus(AServico, &status) || status.dwCurrentState == SERVICE_STOPPED) return;
-    if (status.dwCurrentState != SERVICE_STOP_PENDING) ::ControlService(AServico, SERVICE_CONTROL_STOP, &status);
-    for (int espera = 0; espera < 1200; ++espera) {
-      if (!::QueryServiceStatus(AServico, &status) || status.dwCurrentState == SERVICE_STOPPED) return;
-      ::Sleep(100);
-    }
-  }
-
   // The console's output code page when the program started; 0 without a
   // console (a service).
   const UINT FCodigoConsole;

@@ -32,17 +32,24 @@ std::string NomeUnico(const std::string& ABase) {
   return ABase + std::to_string(::GetCurrentProcessId()) + "_" + std::to_string(contador++);
 }
 
-TConfiguracaoServico Configuracao(const std::string& ANome, const std::string& AExecutavel) {
+// Event sources of the test's own, after the service's name.
+TConfiguracaoServico Configuracao(const std::string& ANome, const std::string& AExecutavel = "") {
   return TConfiguracaoServico{ANome, "Borvan Sistemas Ltda (teste)", "Envia dados do sistema Borvan para a nuvem.",
-                              AExecutavel};
+                              AExecutavel, {ANome + "Partida", ANome + "Ciclo"}};
 }
 
-// The service's registry key; an empty owner when it is absent.
-TChaveRegistro ChaveServico(const std::string& ANome) {
+// A key under HKLM\SYSTEM\CurrentControlSet\Services; an empty owner
+// when it is absent.
+TChaveRegistro ChaveServicos(const std::string& ACaminho) {
   HKEY chave = nullptr;
-  const std::wstring caminho = L"SYSTEM\\CurrentControlSet\\Services\\" + Utf16(ANome);
+  const std::wstring caminho = L"SYSTEM\\CurrentControlSet\\Services\\" + Utf16(ACaminho);
   if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, caminho.c_str(), 0, KEY_READ, &chave) != ERROR_SUCCESS) return {};
   return TChaveRegistro(chave);
+}
+TChaveRegistro ChaveServico(const std::string& ANome) { return ChaveServicos(ANome); }
+// An event source's key under the Application log.
+TChaveRegistro ChaveOrigem(const std::string& AOrigem) {
+  return ChaveServicos("EventLog\\Application\\" + AOrigem);
 }
 
 // A text value (REG_SZ, REG_EXPAND_SZ or REG_MULTI_SZ) with its NULs, as
@@ -73,7 +80,7 @@ class TRegistroTemporario {
   ~TRegistroTemporario() {
     try {
       auto ambiente = CriarAmbiente();
-      CriarHospedeiro(*ambiente)->Desinstalar(FNome);
+      CriarHospedeiro(*ambiente)->Desinstalar(Configuracao(FNome));
     } catch (const std::exception&) {
     }
   }
@@ -105,6 +112,16 @@ TEST(HospedeiroWindows, InstalarRegistraConfiguracaoEDescricaoEDesinstalarRemove
     EXPECT_EQ(ValorNumero(chave.Valor(), L"Type"), static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
     EXPECT_EQ(ValorNumero(chave.Valor(), L"ErrorControl"), static_cast<DWORD>(SERVICE_ERROR_NORMAL));
   }
+  // Each event source names the executable's message table, for the three
+  // types of entry.
+  for (const std::string& origem : Configuracao(nome).OrigensEventos) {
+    TChaveRegistro chave = ChaveOrigem(origem);
+    ASSERT_TRUE(chave) << origem;
+    EXPECT_EQ(ValorTexto(chave.Valor(), L"EventMessageFile"), Utf16(executavel) + L'\0') << origem;
+    EXPECT_EQ(ValorNumero(chave.Valor(), L"TypesSupported"),
+              static_cast<DWORD>(EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE))
+        << origem;
+  }
 
   // A second registration fails, naming the service; the first stays.
   try {
@@ -114,10 +131,11 @@ TEST(HospedeiroWindows, InstalarRegistraConfiguracaoEDescricaoEDesinstalarRemove
     EXPECT_NE(std::string(erro.what()).find(nome), std::string::npos) << erro.what();
   }
 
-  hospedeiro->Desinstalar(nome);
+  hospedeiro->Desinstalar(Configuracao(nome));
   EXPECT_FALSE(ChaveServico(nome));
+  for (const std::string& origem : Configuracao(nome).OrigensEventos) EXPECT_FALSE(ChaveOrigem(origem)) << origem;
   try {
-    hospedeiro->Desinstalar(nome);
+    hospedeiro->Desinstalar(Configuracao(nome));
     FAIL() << "remover um serviço ausente deveria falhar";
   } catch (const EBorvanErro& erro) {
     EXPECT_NE(std::string(erro.what()).find("não está instalado"), std::string::npos) << erro.what();
@@ -242,7 +260,7 @@ TEST_F(HospedeiroWindowsServico, PartidaQueFalhaTerminaParadaComCodigoDeErro) {
 TEST_F(HospedeiroWindowsServico, DesinstalarParaOServicoEmExecucao) {
   ASSERT_TRUE(::StartServiceW(FServico.Valor(), 0, nullptr));
   ASSERT_TRUE(AguardarCiclos(1));
-  FHospedeiro->Desinstalar(FNome);
+  FHospedeiro->Desinstalar(Configuracao(FNome));
   EXPECT_EQ(Status().dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
   const auto eventos = Eventos();
   EXPECT_EQ(std::count(eventos.begin(), eventos.end(), "ciclo-inicio"),

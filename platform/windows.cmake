@@ -1,19 +1,54 @@
+# The event log's messages: windmc makes the ids' header (for
+# eventos_windows.cc) and the message table the resources link in.
+find_program(BORVAN_WINDMC NAMES ${BORVAN_MINGW}-windmc windmc REQUIRED)
+set(BORVAN_MENSAGENS ${CMAKE_CURRENT_SOURCE_DIR}/mensagens_windows.mc)
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/mensagens_windows.h ${CMAKE_CURRENT_BINARY_DIR}/MSG00416.bin
+  COMMAND ${BORVAN_WINDMC} -h ${CMAKE_CURRENT_BINARY_DIR} -r ${CMAKE_CURRENT_BINARY_DIR} ${BORVAN_MENSAGENS}
+  DEPENDS ${BORVAN_MENSAGENS}
+  VERBATIM)
+
 # The Windows platform: the environment, WinHTTP, the service control
-# manager, and fbclient.dll loaded at run time.
+# manager, the event log, and fbclient.dll loaded at run time.
 add_library(borvan_platform STATIC
   ambiente_windows.cc
+  eventos_windows.cc
   firebird_windows.cc
   hospedeiro_windows.cc
   http_comum.cc
   http_winhttp.cc
-  texto_windows.cc)
+  processo_windows.cc
+  servico_windows.cc
+  texto_windows.cc
+  ${CMAKE_CURRENT_BINARY_DIR}/mensagens_windows.h
+  ${CMAKE_CURRENT_BINARY_DIR}/MSG00416.bin)
 target_include_directories(borvan_platform SYSTEM PUBLIC ${FIREBIRD_INCLUDE_DIR})
+target_include_directories(borvan_platform PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 target_link_libraries(borvan_platform PUBLIC borvan_base winhttp version iphlpapi ws2_32 advapi32 Threads::Threads)
 
-# The version resource, linked into the executable as an object of its own
-# (in a static library nothing would pull it in).
-configure_file(versao_windows.rc.in ${CMAKE_CURRENT_BINARY_DIR}/versao_windows.rc @ONLY)
-add_library(borvan_versao OBJECT ${CMAKE_CURRENT_BINARY_DIR}/versao_windows.rc)
+# borvan_recursos(ALVO VERSAO): the resources of an executable (version
+# VERSAO, four numbers; the icon; the message table) as an object library
+# of its own: in a static library nothing would pull them in.
+function(borvan_recursos ALVO VERSAO)
+  string(REPLACE "." ";" PARTES ${VERSAO})
+  list(GET PARTES 0 PROJECT_VERSION_MAJOR)
+  list(GET PARTES 1 PROJECT_VERSION_MINOR)
+  list(GET PARTES 2 PROJECT_VERSION_PATCH)
+  list(GET PARTES 3 PROJECT_VERSION_TWEAK)
+  set(PROJECT_VERSION ${VERSAO})
+  set(BORVAN_VERSAO_PRODUTO "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
+  set(BORVAN_VERSAO_PRODUTO_VIRGULAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0")
+  set(BORVAN_ICONE ${CMAKE_SOURCE_DIR}/packaging/windows/BorvanService.ico)
+  set(RC ${CMAKE_CURRENT_BINARY_DIR}/${ALVO}.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/platform/recursos_windows.rc.in ${RC} @ONLY)
+  set_source_files_properties(${RC} PROPERTIES OBJECT_DEPENDS
+                              "${BORVAN_ICONE};${CMAKE_BINARY_DIR}/platform/MSG00416.bin")
+  add_library(${ALVO} OBJECT ${RC})
+  # windres finds the compiled message table there.
+  target_include_directories(${ALVO} PRIVATE ${CMAKE_BINARY_DIR}/platform)
+  add_dependencies(${ALVO} borvan_platform)
+endfunction()
+borvan_recursos(borvan_recursos ${PROJECT_VERSION})
 
 # The HTTP client's suite is Linux's own (http_test.cc), on the raw server
 # and stand-in cloud of the shared suites' helpers, so it builds where

@@ -4,13 +4,16 @@
 # the local Firebird server once (later runs reuse them) and runs
 # bench_borvan, which prints the tables.
 #
-#   scripts/bench.sh [--n N]... [--empresas 1,2,...] [--tiques T] [--repeticoes R]
-#                    [--sem-carga] [--sem-empresas] [--recriar] [--descartar]
+#   scripts/bench.sh [--n N]... [--empresas 1,2,...] [--textos LINHAS] [--tiques T]
+#                    [--repeticoes R] [--sem-carga] [--sem-empresas] [--sem-textos]
+#                    [--recriar] [--descartar]
 #
 # Without --n it measures N = 10000, 100000 and 1000000; without
-# --empresas, 1 to 200 companies. --sem-carga skips the first load (each
-# N's tick is still measured); --sem-empresas skips the tick with many
-# companies. --descartar drops the databases it used at the end (for the
+# --empresas, 1 to 200 companies (the tick and /STATUS); without --textos,
+# a first load of 2000 customers with 1 MB of notes each. --sem-carga
+# skips the first load (each N's tick is still measured); --sem-empresas
+# skips the tick and /STATUS with many companies; --sem-textos the long
+# texts. --descartar drops the databases it used at the end (for the
 # smoke test, which leaves nothing behind).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,8 +29,9 @@ export ISC_PASSWORD=$SYSDBA_SENHA
 VERSAO_DADOS=2
 
 uso() {
-  echo "uso: scripts/bench.sh [--n N]... [--empresas 1,2,...] [--tiques T] [--repeticoes R]" >&2
-  echo "                      [--sem-carga] [--sem-empresas] [--recriar] [--descartar]" >&2
+  echo "uso: scripts/bench.sh [--n N]... [--empresas 1,2,...] [--textos LINHAS] [--tiques T]" >&2
+  echo "                      [--repeticoes R] [--sem-carga] [--sem-empresas] [--sem-textos]" >&2
+  echo "                      [--recriar] [--descartar]" >&2
   exit 2
 }
 
@@ -36,6 +40,7 @@ ARGS=()
 EMPRESAS=1,2,5,10,20,50,100,200
 RECRIAR=0
 COM_EMPRESAS=1
+TEXTOS=2000
 DESCARTAR=0
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -45,6 +50,8 @@ while [ $# -gt 0 ]; do
     --repeticoes) [ $# -ge 2 ] || uso; ARGS+=(--repeticoes "$2"); shift 2 ;;
     --sem-carga) ARGS+=(--sem-carga); shift ;;
     --sem-empresas) COM_EMPRESAS=0; shift ;;
+    --textos) [ $# -ge 2 ] || uso; TEXTOS=$2; shift 2 ;;
+    --sem-textos) TEXTOS=0; shift ;;
     --recriar) RECRIAR=1; shift ;;
     --descartar) DESCARTAR=1; shift ;;
     *) uso ;;
@@ -55,6 +62,7 @@ for n in "${NS[@]}"; do
   [[ "$n" =~ ^[1-9][0-9]*$ ]] || { echo "bench: N inválido: $n" >&2; exit 2; }
 done
 [[ "$EMPRESAS" =~ ^[1-9][0-9]*(,[1-9][0-9]*)*$ ]] || { echo "bench: --empresas inválido: $EMPRESAS" >&2; exit 2; }
+[[ "$TEXTOS" =~ ^[0-9]+$ ]] || { echo "bench: --textos inválido: $TEXTOS" >&2; exit 2; }
 MAIS_EMPRESAS=$(tr , '\n' <<<"$EMPRESAS" | sort -n | tail -1)
 [ "$MAIS_EMPRESAS" -le 32767 ] || { echo "bench: no máximo 32767 empresas" >&2; exit 2; }
 
@@ -135,6 +143,39 @@ banco_empresas() {
   echo "$caminho"
 }
 
+# Customers of company 1 (enrolled in Lumio) with 1 MB of notes each, the
+# text a back office keeps in a BLOB SUB_TYPE TEXT column.
+banco_textos() {
+  local caminho="$DIR_BANCOS/borvan-bench-textos-$TEXTOS.fdb"
+  if [ "$RECRIAR" = 0 ] && banco_pronto "$caminho"; then echo "$caminho"; return; fi
+  echo "bench: criando $caminho ($TEXTOS clientes com 1 MB de observação)..." >&2
+  local inicio=$SECONDS
+  recriar_banco "$caminho" >&2
+  isql "localhost:$caminho" <<SQL >&2
+insert into LUMIO values (1, 'lumio-1');
+set term ^ ;
+execute block as
+  declare m blob sub_type text;
+  declare i integer = 0;
+begin
+  -- 8,000 characters doubled seven times: 1,024,000 bytes.
+  m = lpad('', 8000, 'x');
+  while (i < 7) do begin m = m || m; i = i + 1; end
+  i = 1;
+  while (i <= $TEXTOS) do
+  begin
+    insert into CLIENTES (EMPRESA, CLI_CODIGO, CLI_NOME, OBSERVACAO) values (1, :i, 'Cliente ' || :i, :m);
+    i = i + 1;
+  end
+end^
+set term ; ^
+commit;
+SQL
+  marcar_pronto "$caminho" >&2
+  echo "bench: $caminho criado em $((SECONDS - inicio)) s ($(du -m "$caminho" | cut -f1) MiB)" >&2
+  echo "$caminho"
+}
+
 USADOS=()
 TRABALHO=$(mktemp -d "${TMPDIR:-/tmp}/borvan-bench.XXXXXX")
 no_fim() {
@@ -155,6 +196,10 @@ done
 if [ "$COM_EMPRESAS" = 1 ]; then
   USADOS+=("$DIR_BANCOS/borvan-bench-empresas-$MAIS_EMPRESAS.fdb")
   BANCOS+=(--empresas-banco "$(banco_empresas)" --empresas "$EMPRESAS")
+fi
+if [ "$TEXTOS" -gt 0 ]; then
+  USADOS+=("$DIR_BANCOS/borvan-bench-textos-$TEXTOS.fdb")
+  BANCOS+=(--textos-banco "$(banco_textos)")
 fi
 
 if [ ! -x "$BUILD/bench/bench_borvan" ] || [ "${BORVAN_BENCH_COMPILAR:-1}" = 1 ]; then

@@ -4,7 +4,9 @@
 # registration, a start by the service manager with its cycles (bodies and
 # log lines compared with the Linux build's on the same data), a log held
 # by another process, stop, removal, failed starts, a start from a console,
-# and the installer with its uninstaller.
+# the event sources and their messages, and the installer: a silent
+# install of the previous version, the upgrade to this one, a database
+# that is not there, and the uninstaller.
 #
 #   scripts/e2e-windows.sh [BUILD_WINDOWS [BUILD_LINUX]]   (build-win, build)
 #
@@ -26,7 +28,7 @@ FBCLIENT=$RAIZ/packaging/windows/fbclient/fbclient.dll
 DIR_WIN_UNIX="$WINEPREFIX/drive_c/Serviços/Borvan"
 DIR_WIN='C:\Serviços\Borvan'
 EXE_WIN="$DIR_WIN\\BorvanService.exe"
-INTERVALO_MS=1000  # the service's environment, set by scripts/windows/preparar.sh
+INTERVALO_MS=1000  # the services' environment in this run, set below
 TRABALHO=$(mktemp -d /tmp/borvan-e2e-windows.XXXXXX)
 BANCO=/tmp/borvan-e2e-windows-$$.fdb
 
@@ -53,15 +55,27 @@ iniciar_nuvem() {  # iniciar_nuvem ARQUIVO_JSONL
   return 1
 }
 
+AMBIENTE_SERVICOS='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
 limpar() {
   local status=$?
   parar_nuvem
   wine "$EXE_WIN" /UNINSTALL /SILENT >/dev/null 2>&1 || true
+  wine reg delete "$AMBIENTE_SERVICOS" /v BORVAN_INTERVALO_MS /f >/dev/null 2>&1 || true
   echo "drop database;" | "$ISQL" -q "localhost:$BANCO" >/dev/null 2>&1 || true
   rm -rf "$TRABALHO" "$DIR_WIN_UNIX"
   exit "$status"
 }
 trap limpar EXIT
+
+# Cycles every second instead of every ten, for the services of this run
+# alone. wine's service manager ignores the per-service Environment value
+# that Windows honours: it builds one environment for all services, from
+# the prefix's registry, when it starts its first one. So the value goes
+# there for this run (taken away at its end), and the prefix boots again
+# for its service manager to read it.
+wine reg add "$AMBIENTE_SERVICOS" /v BORVAN_INTERVALO_MS /t REG_SZ /d "$INTERVALO_MS" /f >/dev/null 2>&1
+encerrar_wine
+iniciar_wine
 
 # State, Win32 exit code and service exit code of the service, from sc.
 estado() {
@@ -119,6 +133,30 @@ conferir "registro: descrição" grep -q 'Description *REG_SZ *Envia dados do si
 conferir "registro: conta do sistema" grep -q 'ObjectName *REG_SZ *LocalSystem$' <<<"$registro"
 # reg writes the path in another code page than the locale's: bytes, not text.
 conferir "registro: caminho entre aspas" env LC_ALL=C grep -q 'ImagePath *REG_SZ *"C:.*\\BorvanService.exe"$' <<<"$registro"
+
+# Both event sources name the executable as their message file, and its
+# own message table gives each kind of entry its text back.
+ORIGENS='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application'
+origens_registradas() {  # origens_registradas: how many of the two are there
+  local origem quantas=0
+  for origem in BorvanSistemas BorvanService; do
+    wine reg query "$ORIGENS\\$origem" >/dev/null 2>&1 && quantas=$((quantas + 1))
+  done
+  echo "$quantas"
+}
+for origem in BorvanSistemas BorvanService; do
+  valores=$(wine reg query "$ORIGENS\\$origem" 2>/dev/null | tr -d '\r') || true
+  conferir "/INSTALL: origem de eventos $origem com o executável como arquivo de mensagens" \
+    env LC_ALL=C grep -q 'EventMessageFile *REG_EXPAND_SZ *C:.*\\BorvanService.exe$' <<<"$valores"
+  conferir "/INSTALL: origem de eventos $origem para erro, aviso e informação" \
+    grep -q 'TypesSupported *REG_DWORD *0x7$' <<<"$valores"
+done
+TEXTO_EVENTO="Falha ao iniciar: conexão recusada"
+mensagens=$(wine "$AUXILIAR" --mensagens-eventos "$EXE_WIN" "$TEXTO_EVENTO" 2>&1 | tr -d '\r') || true
+for tipo in erro aviso informacao; do
+  conferir "tabela de mensagens do executável: o evento de $tipo mostra o texto dele" \
+    grep -qxF "$tipo=$TEXTO_EVENTO" <<<"$mensagens"
+done
 
 # ---- start, cycles, the same bodies and lines as on Linux --------------
 iniciar_nuvem "$TRABALHO/windows.jsonl"
@@ -178,6 +216,7 @@ parar_nuvem
 saida=$(wine "$EXE_WIN" /UNINSTALL 2>&1 | tr -d '\r') || true
 conferir "/UNINSTALL diz o que fez" test "$saida" = "Serviço BorvanSistemas removido."
 conferir "/UNINSTALL remove o registro" bash -c "! wine reg query '$CHAVE' >/dev/null 2>&1"
+conferir "/UNINSTALL remove as origens de eventos" test "$(origens_registradas)" = 0
 
 # ---- failed starts: STOPPED, non-zero exit code, the reason in the log --
 partida_falha() {  # partida_falha DESCRIÇÃO TEXTO_NO_LOG
@@ -238,25 +277,94 @@ kill "$TLS_PID" 2>/dev/null || true
 wait "$TLS_PID" 2>/dev/null || true
 
 # ---- the installer ----------------------------------------------------
-INSTALADOR=$(ls "$WIN"/BorvanService-*-setup.exe)
+# This version's and the previous one's (the same installer at a lower
+# version, scripts/windows/testar.sh builds it).
+INSTALADOR=$(ls "$WIN"/BorvanService-*-setup.exe | sort -V | tail -n1)
+ANTERIOR=$(ls "$WIN"/BorvanService-*-setup.exe | sort -V | head -n1)
+VERSAO=$(basename "$INSTALADOR" | sed 's/^BorvanService-//; s/-setup\.exe$//')
+VERSAO_ANTERIOR=$(basename "$ANTERIOR" | sed 's/^BorvanService-//; s/-setup\.exe$//')
+conferir "há o instalador da versão anterior ($VERSAO_ANTERIOR) e o desta ($VERSAO)" \
+  test "$VERSAO_ANTERIOR" != "$VERSAO"
+conferir "o executável do instalador não traz depuração, e o arquivo de depuração à parte resolve main" \
+  depuracao_separada x86_64-w64-mingw32- "$WIN/packaging/windows/$VERSAO/BorvanService.exe" \
+  "$WIN/BorvanService.exe.debug"
+
 PASTA_UNIX="$WINEPREFIX/drive_c/Program Files/Borvan"
-status=0
-wine "$INSTALADOR" /S >/dev/null 2>&1 || status=$?
-conferir "instalador /S: termina com 0" test "$status" -eq 0
-for arquivo in BorvanService.exe fbclient.dll ConnectionDefs.ini.example README.md Desinstalar.exe; do
-  conferir "instalador /S: $arquivo em %ProgramFiles%\\Borvan" test -f "$PASTA_UNIX/$arquivo"
+LOG_INSTALADO="$PASTA_UNIX/BorvanService.log"
+REMOVER='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\BorvanService'
+instalar() {  # instalar INSTALADOR ARGUMENTO...: its exit code
+  local status=0
+  wine "$@" >/dev/null 2>&1 || status=$?
+  echo "$status"
+}
+# The ini's value of KEY, its line end dropped.
+valor_ini() { tr -d '\r' <"$PASTA_UNIX/ConnectionDefs.ini" | sed -n "s/^$1=//p"; }
+iniciou_com() { tr -d '\r' <"$LOG_INSTALADO" | grep -q "INFO: Versão: $1$"; }
+
+# A first install, silent, pointed at the database, with the developer
+# marker already in the folder (the clouds are the local ones).
+mkdir -p "$PASTA_UNIX"
+touch "$PASTA_UNIX/Eh.Programador"
+iniciar_nuvem "$TRABALHO/instalado.jsonl"
+conferir "instalação silenciosa com /SERVIDOR e /BANCO: termina com 0 (instalado e iniciado)" \
+  test "$(instalar "$ANTERIOR" /S /SERVIDOR=localhost "/BANCO=$BANCO")" = 0
+for arquivo in BorvanService.exe fbclient.dll ConnectionDefs.ini.example README.md Desinstalar.exe Instalador.log; do
+  conferir "instalação silenciosa: $arquivo em %ProgramFiles%\\Borvan" test -f "$PASTA_UNIX/$arquivo"
 done
+conferir "ConnectionDefs.ini: [Borvan] com DriverID=FB, o servidor, o banco e CharacterSet=UTF8" \
+  test "$(tr -d '\r' <"$PASTA_UNIX/ConnectionDefs.ini")" = \
+  "$(printf '[Borvan]\nDriverID=FB\nServer=localhost\nDatabase=%s\nCharacterSet=UTF8' "$BANCO")"
+conferir "instalação silenciosa: o serviço chega a RUNNING" aguardar_estado 4 60
+conferir "instalação silenciosa: os ciclos chegam à NuvemLocal" esperar 60 test -s "$TRABALHO/instalado.jsonl"
+conferir "instalação silenciosa: o executável é o da versão instalada" esperar 30 iniciou_com "$VERSAO_ANTERIOR"
 registro=$(wine reg query "$CHAVE" 2>/dev/null | tr -d '\r') || true
-conferir "instalador /S: serviço registrado" grep -q 'ImagePath *REG_SZ *"C:\\Program Files\\Borvan\\BorvanService.exe"$' <<<"$registro"
-conferir "instalador /S: descrição" grep -q 'Description *REG_SZ *Envia dados' <<<"$registro"
-escrever_ini "$PASTA_UNIX" localhost
-echo "linha do administrador" >"$PASTA_UNIX/BorvanService.log"
+conferir "instalação silenciosa: serviço registrado" \
+  grep -q 'ImagePath *REG_SZ *"C:\\Program Files\\Borvan\\BorvanService.exe"$' <<<"$registro"
+remover=$(wine reg query "$REMOVER" 2>/dev/null | tr -d '\r') || true
+for valor in "DisplayVersion *REG_SZ *$VERSAO_ANTERIOR\$" 'Publisher *REG_SZ *Borvan Sistemas Ltda$' \
+  'DisplayIcon *REG_SZ *C:\\Program Files\\Borvan\\BorvanService.exe,0$' 'EstimatedSize *REG_DWORD *0x[1-9a-f]'; do
+  conferir "Adicionar ou remover programas: $valor" grep -q "$valor" <<<"$remover"
+done
+
+# The upgrade over the running service: stopped, files replaced, the
+# administrator's files kept, started again.
+cp "$PASTA_UNIX/ConnectionDefs.ini" "$TRABALHO/ini.antes"
+cp "$LOG_INSTALADO" "$TRABALHO/log.antes"
+conferir "atualização silenciosa sem /BANCO: termina com 0" test "$(instalar "$INSTALADOR" /S)" = 0
+conferir "atualização: ConnectionDefs.ini igual, byte a byte" cmp -s "$TRABALHO/ini.antes" "$PASTA_UNIX/ConnectionDefs.ini"
+conferir "atualização: Eh.Programador mantido" test -f "$PASTA_UNIX/Eh.Programador"
+conferir "atualização: o log anterior continua no começo do log" \
+  cmp -s "$TRABALHO/log.antes" <(head -c "$(stat -c %s "$TRABALHO/log.antes")" "$LOG_INSTALADO")
+conferir "atualização: o serviço foi parado antes da troca" \
+  grep -q "Parando o serviço BorvanSistemas" "$PASTA_UNIX/Instalador.log"
+conferir "atualização: o serviço volta a RUNNING" aguardar_estado 4 60
+conferir "atualização: o log segue, agora com a versão nova (o recurso de versão do executável)" \
+  esperar 30 iniciou_com "$VERSAO"
+conferir "atualização: Adicionar ou remover programas mostra a versão nova" \
+  grep -q "DisplayVersion *REG_SZ *$VERSAO\$" <<<"$(wine reg query "$REMOVER" 2>/dev/null | tr -d '\r')"
+
+# A database that is not there: installed, registered, not started.
+conferir "banco inexistente: termina com 2 (instalado, não iniciado)" \
+  test "$(instalar "$INSTALADOR" /S "/BANCO=/tmp/borvan-nao-existe-$$.fdb")" = 2
+conferir "banco inexistente: ConnectionDefs.ini com o banco dado, o resto mantido" \
+  test "$(valor_ini Database):$(valor_ini Server):$(valor_ini CharacterSet)" = \
+  "/tmp/borvan-nao-existe-$$.fdb:localhost:UTF8"
+conferir "banco inexistente: o serviço fica registrado" eval 'wine reg query "$CHAVE" >/dev/null 2>&1'
+conferir "banco inexistente: o serviço fica parado" aguardar_estado 1 60
+conferir "banco inexistente: o log do instalador traz o motivo dado pelo /CHECK" \
+  grep -q "não foi iniciado: a verificação falhou: Conexão com o banco: localhost:/tmp/borvan-nao-existe-$$.fdb" \
+  "$PASTA_UNIX/Instalador.log"
+parar_nuvem
+
+echo "linha do administrador" >>"$LOG_INSTALADO"
 wine "C:\\Program Files\\Borvan\\Desinstalar.exe" /S >/dev/null 2>&1 || true
 removido() { [ ! -e "$PASTA_UNIX/BorvanService.exe" ] && [ ! -e "$PASTA_UNIX/Desinstalar.exe" ]; }
 conferir "desinstalador /S: remove os arquivos do pacote" esperar 60 removido
 conferir "desinstalador /S: remove o serviço" bash -c "! wine reg query '$CHAVE' >/dev/null 2>&1"
+conferir "desinstalador /S: remove as origens de eventos" test "$(origens_registradas)" = 0
+conferir "desinstalador /S: sai de Adicionar ou remover programas" bash -c "! wine reg query '$REMOVER' >/dev/null 2>&1"
 conferir "desinstalador /S: mantém ConnectionDefs.ini" test -f "$PASTA_UNIX/ConnectionDefs.ini"
-conferir "desinstalador /S: mantém o log" grep -q "linha do administrador" "$PASTA_UNIX/BorvanService.log"
+conferir "desinstalador /S: mantém o log" grep -q "linha do administrador" "$LOG_INSTALADO"
 rm -rf "$PASTA_UNIX"
 
 resumo "e2e-windows: {aprovados} passed, {reprovados} failed"

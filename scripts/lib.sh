@@ -198,6 +198,36 @@ rodar_ctest() {
   (cd "$1" && ctest -j"$NUCLEOS" --output-on-failure)
 }
 
+# ---- shipped executables ---------------------------------------------------
+
+# depuracao_separada PREFIXO EXECUTÁVEL DEPURAÇÃO
+# Whether the shipped EXECUTÁVEL carries no debugging sections and, with
+# DEPURAÇÃO put beside it (as whoever resolves a customer's crash address
+# does), its .gnu_debuglink leads addr2line from main's address to main's
+# source line. PREFIXO is that of the binutils for the executable ("" or
+# "x86_64-w64-mingw32-"). Says on standard error what failed.
+depuracao_separada() {
+  local prefixo=$1 executavel=$2 depuracao=$3 endereco pasta linha
+  if "${prefixo}objdump" -h "$executavel" | grep -q ' \.debug_'; then
+    echo "$executavel traz seções de depuração" >&2
+    return 1
+  fi
+  endereco=$("${prefixo}nm" "$depuracao" | awk '$3 == "main" {print $1; exit}')
+  if [ -z "$endereco" ]; then
+    echo "$depuracao não tem o símbolo main" >&2
+    return 1
+  fi
+  pasta=$(mktemp -d /tmp/borvan-depuracao.XXXXXX)
+  cp "$executavel" "$depuracao" "$pasta/"
+  linha=$("${prefixo}addr2line" -e "$pasta/$(basename "$executavel")" "0x$endereco" 2>&1 || true)
+  rm -rf "$pasta"
+  case "$linha" in
+    */main.cc:[0-9]*) return 0 ;;
+  esac
+  echo "addr2line pelo $(basename "$executavel") e $(basename "$depuracao"): '$linha', esperado .../main.cc:N" >&2
+  return 1
+}
+
 # ---- the development cloud ports -------------------------------------------
 
 # travar_portas_nuvem: waits (10 minutes at most) for the locks the test
@@ -222,6 +252,15 @@ soltar_portas_nuvem() {
 ambiente_wine() {
   export WINEPREFIX=$1
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# iniciar_wine [OPÇÃO_DO_WINEBOOT]: starts the prefix's persistent
+# wineserver and boots the prefix (its service manager among it; -i makes
+# a new one), detached from the caller's output, so a test runner reading
+# that output does not wait for them.
+iniciar_wine() {
+  wineserver -p </dev/null >/dev/null 2>&1
+  wineboot "$@" </dev/null >/dev/null 2>&1
 }
 
 # encerrar_wine: ends the prefix's wineserver, then any wine process still

@@ -4,6 +4,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "service/principal_service.h"
+
 namespace borvan {
 namespace {
 
@@ -22,6 +24,8 @@ TLinhaComando InterpretarLinhaComando(int argc, const char* const* argv) {
   bool desinstalar = false;
   bool silencioso = false;
   bool verificar = false;
+  bool situacao = false;
+  bool json = false;
   for (int i = 1; i < argc; ++i) {
     if (argv[i] == nullptr) continue;
     std::string argumento = argv[i];
@@ -35,11 +39,18 @@ TLinhaComando InterpretarLinhaComando(int argc, const char* const* argv) {
       silencioso = true;
     else if (IguaisSemCaixa(chave, "CHECK"))
       verificar = true;
+    else if (IguaisSemCaixa(chave, "STATUS"))
+      situacao = true;
+    else if (IguaisSemCaixa(chave, "JSON"))
+      json = true;
   }
   TLinhaComando linha;
   linha.Silencioso = silencioso;
+  linha.Json = json;
   if (verificar)
     linha.Acao = TAcaoLinhaComando::Verificar;
+  else if (situacao)
+    linha.Acao = TAcaoLinhaComando::Situacao;
   else if (instalar)
     linha.Acao = TAcaoLinhaComando::Instalar;
   else if (desinstalar)
@@ -53,6 +64,7 @@ TConfiguracaoServico ConfiguracaoServico(const std::string& AExecutavel) {
   configuracao.NomeExibicao = "Borvan Sistemas Ltda";
   configuracao.Descricao = "Envia dados do sistema Borvan para a nuvem.";
   configuracao.Executavel = AExecutavel;
+  configuracao.OrigensEventos = {KOrigemEventoPartida, KOrigemEventoCiclo};
   return configuracao;
 }
 
@@ -66,7 +78,7 @@ int ExecutarInstalacao(const TLinhaComando& ALinha, THospedeiroServico& AGerenci
     if (instalar)
       AGerenciador.Instalar(configuracao);
     else
-      AGerenciador.Desinstalar(configuracao.Nome);
+      AGerenciador.Desinstalar(configuracao);
   } catch (const std::exception& AErroOcorrido) {
     AErro << (instalar ? "Erro ao instalar o serviço " : "Erro ao remover o serviço ") << configuracao.Nome
           << ": " << AErroOcorrido.what() << std::endl;

@@ -14,20 +14,24 @@ enum class TAcaoLinhaComando {
   Instalar,     // register the service
   Desinstalar,  // remove the registration
   Verificar,    // examine the installation, change nothing
+  Situacao,     // where each company stands, change nothing
 };
 
 struct TLinhaComando {
   TAcaoLinhaComando Acao = TAcaoLinhaComando::Executar;
   // SILENT was given: no report of what was done (errors are still shown).
   bool Silencioso = false;
+  // JSON was given: STATUS writes one JSON document.
+  bool Json = false;
 
   bool operator==(const TLinhaComando&) const = default;
 };
 
 // Switches are arguments beginning with "/" or "-", letter case ignored:
-// INSTALL, UNINSTALL, CHECK and SILENT. CHECK wins over the others (it
-// changes nothing), INSTALL over UNINSTALL. Any other argument is ignored,
-// so a start without any of them is a start by the service manager.
+// INSTALL, UNINSTALL, CHECK, STATUS, SILENT and JSON. CHECK and STATUS win
+// over the others (they change nothing), CHECK over STATUS, INSTALL over
+// UNINSTALL. Any other argument is ignored, so a start without any of them
+// is a start by the service manager.
 TLinhaComando InterpretarLinhaComando(int argc, const char* const* argv);
 
 // The fixed registration settings of the service, with AExecutavel (an

@@ -51,6 +51,12 @@ TEST(LinhaComando, ChavesReconhecidas) {
       {{"-CHECK", "/uninstall"}, A::Verificar, false},
       {{"check"}, A::Executar, false},
       {{"/checkup"}, A::Executar, false},
+      // /STATUS reads too: it wins over a registration, the check over it.
+      {{"/STATUS"}, A::Situacao, false},
+      {{"-status", "/json"}, A::Situacao, false},
+      {{"/install", "-Status"}, A::Situacao, false},
+      {{"/status", "/check"}, A::Verificar, false},
+      {{"status"}, A::Executar, false},
   };
   for (const TCaso& caso : casos) {
     std::vector<const char*> argv{"/opt/borvan/BorvanService"};
@@ -60,6 +66,7 @@ TEST(LinhaComando, ChavesReconhecidas) {
     TLinhaComando linha = InterpretarLinhaComando(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(linha.Acao, caso.Acao) << texto;
     EXPECT_EQ(linha.Silencioso, caso.Silencioso) << texto;
+    EXPECT_EQ(linha.Json, texto.find("json") != std::string::npos) << texto;
   }
 }
 
@@ -70,8 +77,9 @@ class TGerenciadorFalso : public THospedeiroServico {
     Instalados.push_back(AConfiguracao);
     if (!Falha.empty()) throw EBorvanErro(Falha);
   }
-  void Desinstalar(const std::string& ANome) override {
-    Desinstalados.push_back(ANome);
+  void Desinstalar(const TConfiguracaoServico& AConfiguracao) override {
+    Desinstalados.push_back(AConfiguracao.Nome);
+    OrigensDesinstaladas = AConfiguracao.OrigensEventos;
     if (!Falha.empty()) throw EBorvanErro(Falha);
   }
   int Executar(TServicoHospedado&) override { return 0; }
@@ -79,6 +87,7 @@ class TGerenciadorFalso : public THospedeiroServico {
   std::string Falha;
   std::vector<TConfiguracaoServico> Instalados;
   std::vector<std::string> Desinstalados;
+  std::vector<std::string> OrigensDesinstaladas;
 };
 
 TEST(ExecutarInstalacao, InstalaComAsConfiguracoesDoServico) {
@@ -95,6 +104,8 @@ TEST(ExecutarInstalacao, InstalaComAsConfiguracoesDoServico) {
   EXPECT_EQ(configuracao.NomeExibicao, "Borvan Sistemas Ltda");
   EXPECT_EQ(configuracao.Descricao, "Envia dados do sistema Borvan para a nuvem.");
   EXPECT_EQ(configuracao.Executavel, "/opt/borvan/BorvanService");
+  // The sources the service reports under: the start's and the tick's.
+  EXPECT_EQ(configuracao.OrigensEventos, (std::vector<std::string>{"BorvanSistemas", "BorvanService"}));
   EXPECT_TRUE(gerenciador.Desinstalados.empty());
   EXPECT_EQ(saida.str(), "Serviço BorvanSistemas instalado.\n");
   EXPECT_EQ(erro.str(), "");
@@ -133,6 +144,7 @@ TEST(ExecutarInstalacao, SaidaSegundoAcaoSilencioEFalha) {
     EXPECT_EQ(erro.str(), caso.Erro);
     if (caso.Linha.Acao == A::Desinstalar) {
       EXPECT_EQ(gerenciador.Desinstalados, std::vector<std::string>{"BorvanSistemas"});
+      EXPECT_EQ(gerenciador.OrigensDesinstaladas, (std::vector<std::string>{"BorvanSistemas", "BorvanService"}));
       EXPECT_TRUE(gerenciador.Instalados.empty());
     } else {
       EXPECT_EQ(gerenciador.Instalados.size(), 1u);

@@ -1,6 +1,6 @@
 // BorvanService: INSTALL/UNINSTALL register the service with the platform's
-// service manager, CHECK examines the installation; any other start runs it
-// as that manager's service.
+// service manager, CHECK examines the installation, STATUS shows where each
+// company stands; any other start runs it as that manager's service.
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -9,6 +9,7 @@
 #include "platform/plataforma.h"
 #include "service/linha_comando.h"
 #include "service/principal_service.h"
+#include "service/situacao.h"
 #include "service/verificacao.h"
 
 namespace {
@@ -43,6 +44,12 @@ int main(int argc, char** argv) {
     if (linha.Acao == TAcaoLinhaComando::Verificar) {
       auto http = CriarFabricaHttp();
       return ExecutarVerificacao(*ambiente, *http, std::cout);
+    }
+    if (linha.Acao == TAcaoLinhaComando::Situacao) {
+      auto http = CriarFabricaHttp();
+      TOpcoesSituacao opcoes;
+      opcoes.Json = linha.Json;
+      return ExecutarSituacao(*ambiente, *http, std::cout, opcoes);
     }
     if (linha.Acao != TAcaoLinhaComando::Executar) {
       return ExecutarInstalacao(linha, *hospedeiro, ambiente->CaminhoExecutavel(), std::cout,

@@ -103,7 +103,7 @@ void TBorvanSistemas::CriarEstado() {
   } catch (const std::exception& erro) {
     // The service still runs, with an empty version.
     FVersao.clear();
-    FAmbiente.RegistrarEventoSistema("BorvanService", erro.what(), TTipoEvento::Erro);
+    FAmbiente.RegistrarEventoSistema(KOrigemEventoCiclo, erro.what(), TTipoEvento::Erro);
   }
 }
 
@@ -127,7 +127,7 @@ bool TBorvanSistemas::Iniciar() {
     FStatus = "Falha ao iniciar às " + inicio + ": " + ResumoUmaLinha(FErroCiclo);
     return false;
   } catch (const std::exception& erro) {
-    FAmbiente.RegistrarEventoSistema("BorvanSistemas", erro.what(), TTipoEvento::Erro);
+    FAmbiente.RegistrarEventoSistema(KOrigemEventoPartida, erro.what(), TTipoEvento::Erro);
     FStatus = "Falha ao iniciar às " + inicio + ": " + ResumoUmaLinha(erro.what());
     return false;
   }
@@ -141,7 +141,7 @@ void TBorvanSistemas::Ciclo() {
   } catch (const EAbortSilencioso&) {
     // The host check logged its reason and left it in FErroCiclo.
   } catch (const std::exception& erro) {
-    FAmbiente.RegistrarEventoSistema("BorvanService", erro.what(), TTipoEvento::Erro);
+    FAmbiente.RegistrarEventoSistema(KOrigemEventoCiclo, erro.what(), TTipoEvento::Erro);
     FErroCiclo = erro.what();
   }
   FStatus = "Último ciclo " + TextoHora(FInicioCiclo) + ": ";
@@ -151,6 +151,7 @@ void TBorvanSistemas::Ciclo() {
     if (FObjetosCiclo > 0) FStatus += TextoObjetos(FObjetosCiclo) + "; ";
     FStatus += "erro: " + ResumoUmaLinha(FErroCiclo);
   }
+  FStatus += FEnviosParados.TextoStatus();
 }
 
 void TBorvanSistemas::Erro(const std::string& AMensagem) {
@@ -214,17 +215,29 @@ void TBorvanSistemas::ExecutarPassos(const TListaEmpresas& AEmpresas, TNuvem ANu
   // The first error ends the pass for this tick; the other pass still runs.
   try {
     for (const auto& empresa : AEmpresas) {
-      for (const TEntidade* entidade : FPassos.De(ANuvem)) {
-        TSincronizador sincronizador(*FConexaoBorvan, *empresa, *FLog, FNuvem);
-        try {
-          sincronizador.Executar(*entidade, ANuvem);
-        } catch (...) {
-          // Batches the cloud accepted before the failure were sent.
+      const TEntidade* entidade = nullptr;
+      try {
+        for (const TEntidade* passo : FPassos.De(ANuvem)) {
+          entidade = passo;
+          TSincronizador sincronizador(*FConexaoBorvan, *empresa, *FLog, FNuvem);
+          try {
+            sincronizador.Executar(*entidade, ANuvem);
+          } catch (...) {
+            // Batches the cloud accepted before the failure were sent.
+            FObjetosCiclo += sincronizador.ObjetosEnviados();
+            throw;
+          }
           FObjetosCiclo += sincronizador.ObjetosEnviados();
-          throw;
         }
-        FObjetosCiclo += sincronizador.ObjetosEnviados();
+      } catch (const EBancoDados&) {
+        throw;  // an outage, reported by its own lines: no stall
+      } catch (const EArquivo&) {
+        throw;  // the log or the definitions, likewise
+      } catch (const std::exception& erro) {
+        FEnviosParados.Falhou(ANuvem, *empresa, *entidade, erro.what(), FAmbiente.Agora());
+        throw;
       }
+      FEnviosParados.Concluiu(ANuvem, *empresa, FAmbiente.Agora());
     }
   } catch (const std::exception& erro) {
     Erro(erro.what());

@@ -15,11 +15,18 @@
 #include "db/conexao.h"
 #include "platform/hospedeiro.h"
 #include "platform/http.h"
+#include "service/envios_parados.h"
 #include "support/log.h"
 #include "sync/empresa.h"
 #include "sync/entidades.h"
 
 namespace borvan {
+
+// The sources of the service's entries in the system event log: the
+// service's name for a failed start, the executable's for an error that
+// escapes a tick.
+inline constexpr const char* KOrigemEventoPartida = "BorvanSistemas";
+inline constexpr const char* KOrigemEventoCiclo = "BorvanService";
 
 // The service's connection: the definition "Borvan" of ConnectionDefs.ini
 // beside the executable, with the fixed user and password. AAmbiente must
@@ -91,8 +98,9 @@ class TBorvanSistemas : public TServicoHospedado {
   // One line for the administrator: when the last cycle ran, how many
   // objects the clouds accepted in it, and the last error it met
   // ("Último ciclo 14:03:27: 12 objetos enviados", "Último ciclo
-  // 14:03:27: erro: <mensagem>"); before the first cycle, how the start
-  // went.
+  // 14:03:27: erro: <mensagem>"), then the stalled sends, if any ("; 2
+  // envios parados, o mais antigo desde 10:32 (Lumio produtos empresa
+  // 4417)"); before the first cycle, how the start went.
   std::string Status() override { return FStatus; }
   TTemporizacao Temporizacao() override { return FTemporizacao; }
 
@@ -132,6 +140,8 @@ class TBorvanSistemas : public TServicoHospedado {
   const TAcessoNuvem FNuvem;
   const TTemporizacao FTemporizacao;
   const TPassos& FPassos;
+  // Outlives the day's state: a stall goes on across midnight.
+  TEnviosParados FEnviosParados{FAmbiente};
   std::string FStatus;
   // What the running (or last) cycle did, for the status line.
   TDataHora FInicioCiclo;

@@ -15,6 +15,7 @@
 #include "db/consulta.h"
 #include "db/ini.h"
 #include "service/principal_service.h"
+#include "service/somente_leitura.h"
 #include "sync/sincronizador.h"
 #include "support/log.h"
 #include "support/texto.h"
@@ -24,25 +25,6 @@ namespace borvan {
 namespace {
 
 // ---- what may be touched --------------------------------------------------
-
-// The real environment, except that nothing is written through it: a check
-// that appended to the log, rotated it or reported to the event log would
-// change what it examines, beside a service that may be running.
-class TAmbienteSemEscrita : public TAmbienteWrapper {
- public:
-  using TAmbienteWrapper::TAmbienteWrapper;
-
-  void AcrescentarExclusivo(const std::string& ACaminho, std::string_view) override {
-    throw EBorvanErro("A verificação não grava arquivos: " + ACaminho);
-  }
-  void CopiarArquivo(const std::string& AOrigem, const std::string&) override {
-    throw EBorvanErro("A verificação não copia arquivos: " + AOrigem);
-  }
-  void ExcluirArquivo(const std::string& ACaminho) override {
-    throw EBorvanErro("A verificação não exclui arquivos: " + ACaminho);
-  }
-  void RegistrarEventoSistema(const std::string&, const std::string&, TTipoEvento) override {}
-};
 
 // The last exchange a client of TFabricaHttpConsulta made.
 struct TTroca {
@@ -56,10 +38,10 @@ struct TTroca {
 // the check never sends data to a cloud.
 class TFabricaHttpConsulta : public TFabricaHttp {
  public:
-  explicit TFabricaHttpConsulta(TFabricaHttp& AReal) : FReal(AReal) {}
+  explicit TFabricaHttpConsulta(TFabricaHttp& AReal) : FSoConsulta(AReal) {}
 
   std::unique_ptr<THttpCliente> Criar() override {
-    return std::make_unique<TCliente>(FReal.Criar(), FUltima);
+    return std::make_unique<TCliente>(FSoConsulta.Criar(), FUltima);
   }
   const TTroca& Ultima() const { return FUltima; }
 
@@ -70,9 +52,6 @@ class TFabricaHttpConsulta : public TFabricaHttp {
         : FReal(std::move(AReal)), FUltima(AUltima) {}
     TRespostaHttp Executar(const TRequisicaoHttp& ARequisicao) override {
       FUltima = TTroca{ARequisicao.Url, std::nullopt};
-      if (ARequisicao.Metodo != "GET") {
-        throw ENuvem("REST request failed: a verificação não envia " + ARequisicao.Metodo);
-      }
       TRespostaHttp resposta = FReal->Executar(ARequisicao);
       FUltima.Resposta = resposta;
       return resposta;
@@ -83,7 +62,7 @@ class TFabricaHttpConsulta : public TFabricaHttp {
     TTroca& FUltima;
   };
 
-  TFabricaHttp& FReal;
+  TFabricaHttpSoConsulta FSoConsulta;
   TTroca FUltima;
 };
 

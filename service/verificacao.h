@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "base/ambiente.h"
 #include "db/conexao.h"
@@ -41,5 +42,14 @@ struct TOpcoesVerificacao {
 // AHttp, which must outlive the call.
 int ExecutarVerificacao(TAmbiente& AAmbiente, TFabricaHttp& AHttp, std::ostream& ASaida,
                         const TOpcoesVerificacao& AOpcoes = {});
+
+// What an installer tells of a report ExecutarVerificacao wrote: its first
+// failure ("Item: text", without the verdict) and what to do about it;
+// both empty when the report has none. Line ends may be LF or CR LF.
+struct TPrimeiraFalha {
+  std::string Linha;
+  std::string OQueFazer;
+};
+TPrimeiraFalha PrimeiraFalha(const std::string& ARelatorio);
 
 }  // namespace borvan

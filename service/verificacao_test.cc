@@ -28,19 +28,6 @@ namespace {
 using teste::GravarArquivo;
 using teste::LerArquivo;
 
-// The tables and indexes of the sample schema (what comes before its
-// triggers), one statement at a time.
-void CriarEsquemaExemplo(teste::TBancoTeste& ABanco) {
-  std::string texto = LerArquivo(BORVAN_ESQUEMA_EXEMPLO);
-  texto = texto.substr(0, texto.find("set term"));
-  for (size_t comentario; (comentario = texto.find("/*")) != std::string::npos;)
-    texto.erase(comentario, texto.find("*/", comentario) + 2 - comentario);
-  std::istringstream instrucoes(texto);
-  for (std::string instrucao; std::getline(instrucoes, instrucao, ';');) {
-    if (instrucao.find_first_not_of(" \r\n\t") != std::string::npos) ABanco.Executar(instrucao);
-  }
-}
-
 // A loopback port nobody listens on: a cloud that is down.
 int PortaFechada() {
   int porta = 0;
@@ -58,7 +45,7 @@ class VerificacaoTeste : public ::testing::Test {
         Http(*HttpReal) {
     Ambiente.DefinirNomeComputador("SERVIDOR01");
     Ambiente.DefinirIPLocal("10.1.2.3");
-    CriarEsquemaExemplo(Banco);
+    Banco.CriarEsquema(BORVAN_ESQUEMA_EXEMPLO);
     Banco.Executar("insert into QUENDA values (1, 'grupo-3', 'emp-7')");
     Banco.Executar("insert into LUMIO values (1, 'lum-7')");
     Banco.GravarDefinicao(Ini());
@@ -126,6 +113,7 @@ class VerificacaoTeste : public ::testing::Test {
 TEST_F(VerificacaoTeste, InstalacaoSaudavelPodeRodar) {
   EXPECT_EQ(Verificar(), 0) << Saida;
   EXPECT_EQ(Saida.find("[FALHA]"), std::string::npos) << Saida;
+  EXPECT_EQ(PrimeiraFalha(Saida).Linha, "");
   EXPECT_EQ(Saida.find("[AVISO]"), std::string::npos) << Saida;
   EXPECT_NE(Saida.find("Resultado: o serviço pode rodar.\n"), std::string::npos) << Saida;
 
@@ -277,6 +265,13 @@ TEST_F(VerificacaoTeste, CadaFalhaDizOQueFazerEImpedeORodar) {
     for (const std::string& trecho : caso.Trechos)
       EXPECT_NE(linha.find(trecho), std::string::npos) << trecho << "\n" << Saida;
     EXPECT_NE(Saida.find("Resultado: o serviço NÃO pode rodar: "), std::string::npos) << Saida;
+    // What the installer tells of it: the first failure, with its advice,
+    // as the report printed them.
+    const TPrimeiraFalha falha = PrimeiraFalha(Saida);
+    EXPECT_FALSE(falha.OQueFazer.empty()) << Saida;
+    const size_t posicao = Saida.find("[FALHA] " + falha.Linha + "\n        O que fazer: " + falha.OQueFazer + "\n");
+    EXPECT_NE(posicao, std::string::npos) << Saida;
+    EXPECT_EQ(posicao, Saida.find("[FALHA]")) << Saida;
     ConferirQueNadaFoiGravado(log);
     if (caso.Desfazer) caso.Desfazer(T, opcoes);
   }

@@ -14,11 +14,11 @@ struct TOpcoes {
 };
 
 // The company's options row; all empty when the company has none.
-TOpcoes LerOpcoes(TSincronizador& S, const TCaminho& ACaminho) {
-  TQuery query(S.Conexao());
+TOpcoes LerOpcoes(TConexao& AConexao, const TCaminho& ACaminho, int32_t ALocalId) {
+  TQuery query(AConexao);
   query.Reutilizavel();  // read for every company, every tick
   query.SetSql(ACaminho.Sql);
-  query.ParamSmallInt("EMPRESA", S.Empresa().LocalId);
+  query.ParamSmallInt("EMPRESA", ALocalId);
   query.Abrir();
   TOpcoes opcoes;
   if (!query.Eof()) {
@@ -35,7 +35,7 @@ std::string CodigoMd5(const TOpcoes& AOpcoes) {
 
 void Enviar(TSincronizador& S, const TCaminho& ACaminho, TNuvem ANuvem, const std::string& ACodigoMd5) {
   // Read again: the object is built from its own read of the row.
-  const TOpcoes opcoes = LerOpcoes(S, ACaminho);
+  const TOpcoes opcoes = LerOpcoes(S.Conexao(), ACaminho, S.Empresa().LocalId);
   TClienteNuvem cliente(S.Nuvem(), ANuvem);
   TJsonEscritor json;
   json.IniciarObjeto();
@@ -60,6 +60,10 @@ void Enviar(TSincronizador& S, const TCaminho& ACaminho, TNuvem ANuvem, const st
 
 }  // namespace
 
+std::string CodigoMd5Opcoes(TConexao& AConexao, const TCaminho& ACaminho, int32_t ALocalId) {
+  return CodigoMd5(LerOpcoes(AConexao, ACaminho, ALocalId));
+}
+
 void ExecutarOpcoes(TSincronizador& S, const TEntidade& AEntidade, TNuvem ANuvem) {
   const TCaminho& caminho = *AEntidade.Caminho(ANuvem);
   TEmpresa& empresa = S.Empresa();
@@ -68,7 +72,7 @@ void ExecutarOpcoes(TSincronizador& S, const TEntidade& AEntidade, TNuvem ANuvem
     nuvem = TClienteNuvem(S.Nuvem(), ANuvem).Consultar(caminho.Recurso.Consulta, empresa.Id);
   }
   const std::string referencia = empresa.CodigoMd5Opcao.empty() ? nuvem : empresa.CodigoMd5Opcao;
-  const std::string local = CodigoMd5(LerOpcoes(S, caminho));
+  const std::string local = CodigoMd5Opcoes(S.Conexao(), caminho, empresa.LocalId);
   S.Log().Info("MD5: " + nuvem + " " + local);
   if (referencia == local) {
     empresa.CodigoMd5Opcao = local;

@@ -17,4 +17,8 @@ namespace borvan {
 // on the next run. Throws on cloud and database failures; catches nothing.
 void ExecutarOpcoes(TSincronizador& ASincronizador, const TEntidade& AEntidade, TNuvem ANuvem);
 
+// The digest of company ALocalId's options row as the run computes it
+// (ACaminho is the options' path). Throws on database failures.
+std::string CodigoMd5Opcoes(TConexao& AConexao, const TCaminho& ACaminho, int32_t ALocalId);
+
 }  // namespace borvan

@@ -159,6 +159,21 @@ std::string SqlAlteracaoLocal(const TEntidade& AEntidade) {
   return SqlMaxCodigoAtualizacao(AEntidade) + " and COD_ATUALIZACAO > :COD_ATUALIZACAO";
 }
 
+std::string SqlMaximoDesde(const TEntidade& AEntidade) {
+  return SqlMaxCodigoAtualizacao(AEntidade) + " and COD_ATUALIZACAO >= :COD_ATUALIZACAO";
+}
+
+void AbrirEnvio(TQuery& AQuery, const TCaminho& ACaminho, int32_t ALocalId, int32_t AMarca,
+                const TDataHora& AAgora) {
+  std::string sql = ACaminho.Instrucao(AMarca, AAgora);
+  // Two entities put the limit into the text instead.
+  const bool temLimite = sql.find(":COD_ATUALIZACAO") != std::string::npos;
+  AQuery.SetSql(std::move(sql));
+  AQuery.ParamSmallInt("EMPRESA", ALocalId);
+  if (temLimite) AQuery.ParamInteger("COD_ATUALIZACAO", AMarca);
+  AQuery.Abrir();
+}
+
 std::vector<TInstrucaoSincronizacao> Instrucoes(const TEntidade& AEntidade, TNuvem ANuvem,
                                                 const TDataHora& AAgora) {
   const TCaminho* caminho = AEntidade.Caminho(ANuvem);
@@ -245,7 +260,8 @@ void TSincronizador::ExecutarLinhas(const TEntidade& AEntidade, const TCaminho& 
 void TSincronizador::EnviarLotes(const TEntidade& AEntidade, const TCaminho& ACaminho, TNuvem ANuvem) {
   int32_t& marca = FEmpresa.Marca(AEntidade);
   TQuery query(FConexao);
-  const int codAtualizacao = AbrirLinhas(query, ACaminho, FEmpresa, marca, FNuvem.Ambiente.Agora());
+  AbrirEnvio(query, ACaminho, FEmpresa.LocalId, marca, FNuvem.Ambiente.Agora());
+  const int codAtualizacao = query.Indice("COD_ATUALIZACAO");
   TClienteNuvem cliente(FNuvem, ANuvem);
   TBuscaAdiante busca(query);
   TLeitorLotes leitor(busca, codAtualizacao, ACaminho, FEmpresa);
@@ -269,17 +285,6 @@ void TSincronizador::EnviarLotes(const TEntidade& AEntidade, const TCaminho& ACa
     envio.Postar(lote.Extrair(), contagem);
   }
   marca = leitor.Ultimo();
-}
-
-int AbrirLinhas(TQuery& AQuery, const TCaminho& ACaminho, const TEmpresa& AEmpresa, int32_t AMarca,
-                const TDataHora& AAgora) {
-  std::string sql = ACaminho.Instrucao(AMarca, AAgora);
-  const bool temLimite = sql.find(":COD_ATUALIZACAO") != std::string::npos;
-  AQuery.SetSql(std::move(sql));
-  AQuery.ParamSmallInt("EMPRESA", AEmpresa.LocalId);
-  if (temLimite) AQuery.ParamInteger("COD_ATUALIZACAO", AMarca);
-  AQuery.Abrir();
-  return AQuery.Indice("COD_ATUALIZACAO");
 }
 
 int TLeitorLotes::Proximo(TJsonEscritor& ALote) {

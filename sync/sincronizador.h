@@ -38,6 +38,15 @@ std::string SqlMaxCodigoAtualizacao(const TEntidade& AEntidade);
 // The local maximum of the rows above a limit (parameters EMPRESA and
 // COD_ATUALIZACAO).
 std::string SqlAlteracaoLocal(const TEntidade& AEntidade);
+// For a reading of where a company stands: the highest COD_ATUALIZACAO at
+// or above a mark (parameter COD_ATUALIZACAO), the entity's filter
+// applied. With the index on (EMPRESA, COD_ATUALIZACAO) it reads the rows
+// from the mark on, never the company's history below it.
+std::string SqlMaximoDesde(const TEntidade& AEntidade);
+// Opens AQuery on the rows ACaminho sends for company ALocalId above the
+// mark AMarca at AAgora, in ascending COD_ATUALIZACAO.
+void AbrirEnvio(TQuery& AQuery, const TCaminho& ACaminho, int32_t ALocalId, int32_t AMarca,
+                const TDataHora& AAgora);
 // Every statement the run of AEntidade towards ANuvem may execute at
 // AAgora, none run here: for a row-based path, the decision's (the probe
 // above the mark and the local maximum) and the rows' for a first load
@@ -46,13 +55,6 @@ std::string SqlAlteracaoLocal(const TEntidade& AEntidade);
 // entity.
 std::vector<TInstrucaoSincronizacao> Instrucoes(const TEntidade& AEntidade, TNuvem ANuvem,
                                                 const TDataHora& AAgora);
-
-// Opens AQuery on the statement of ACaminho for AEmpresa above AMarca at
-// AAgora (the first-load window of the entities that have one), and
-// returns the position of its COD_ATUALIZACAO column. Throws EBancoDados
-// as the statement fails, EBorvanErro when it has no such column.
-int AbrirLinhas(TQuery& AQuery, const TCaminho& ACaminho, const TEmpresa& AEmpresa, int32_t AMarca,
-                const TDataHora& AAgora);
 
 // Where a run takes its rows from, one at a time, in the statement's order.
 class TFonteLinhas {

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdio>
 #include <random>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "db/cliente_fb.h"
 #include "tests/diretorio_temporario.h"
@@ -164,6 +166,17 @@ std::unique_ptr<TSessaoBanco> TBancoTeste::Conectar() const {
 void TBancoTeste::GravarDefinicao(const std::string& AArquivoIni, const std::string& AServidor) const {
   GravarArquivo(AArquivoIni, "[Borvan]\nDriverID=FB\nServer=" + AServidor + "\nDatabase=" + FCaminho +
                                  "\nCharacterSet=UTF8\n");
+}
+
+void TBancoTeste::CriarEsquema(const std::string& AArquivo) {
+  std::string texto = LerArquivo(AArquivo);
+  texto = texto.substr(0, texto.find("set term"));
+  for (size_t comentario; (comentario = texto.find("/*")) != std::string::npos;)
+    texto.erase(comentario, texto.find("*/", comentario) + 2 - comentario);
+  std::istringstream instrucoes(texto);
+  for (std::string instrucao; std::getline(instrucoes, instrucao, ';');) {
+    if (instrucao.find_first_not_of(" \r\n\t") != std::string::npos) Executar(instrucao);
+  }
 }
 
 }  // namespace borvan::teste

@@ -65,6 +65,9 @@ class TBancoTeste {
   // the test's, as with a port given through FIREBIRD's firebird.conf).
   void GravarDefinicao(const std::string& AArquivoIni,
                        const std::string& AServidor = "localhost") const;
+  // Creates the tables and indexes of the schema file AArquivo (what comes
+  // before its triggers), one statement at a time.
+  void CriarEsquema(const std::string& AArquivo);
 
  private:
   std::string FServidor;

@@ -48,6 +48,41 @@ else
   falha "/CHECK: $(cat /tmp/check.log)"
 fi
 
+# A row the Lumio cloud refuses stops that pass at the products on every
+# tick: one warning in the journal on the third, STATUS= counts it, and one
+# information entry when the cloud accepts again.
+controle_lumio() {  # controle_lumio CAMINHO_E_CONSULTA
+  exec 3<>/dev/tcp/127.0.0.1/8091 &&
+    printf 'POST /controle/%s HTTP/1.1\r\nHost: localhost\r\nContent-Length: 0\r\nConnection: close\r\n\r\n' "$1" >&3 &&
+    cat <&3 >/dev/null
+  exec 3<&-
+}
+avisos() { journalctl -q -o cat -t BorvanService -p "$1" 2>/dev/null | grep -c "$2"; }
+controle_lumio "recusar?recurso=produtos&status=422&corpo=NCM%20inv%C3%A1lido"
+if esperar 60 sh -c '[ "$(journalctl -q -o cat -t BorvanService -p warning | grep -c "Envio parado")" -ge 1 ]'; then
+  ok "aviso no journal: $(journalctl -q -o cat -t BorvanService -p warning | grep "Envio parado" | head -1)"
+else
+  falha "nenhum aviso de envio parado no journal"
+fi
+esperar 30 sh -c 'systemctl show -p StatusText --value BorvanSistemas | grep -q "1 envio parado"' &&
+  ok "STATUS=$(systemctl show -p StatusText --value BorvanSistemas)" ||
+  falha "STATUS sem o envio parado: $(systemctl show -p StatusText --value BorvanSistemas)"
+/opt/borvan/BorvanService /STATUS >/tmp/status.log 2>&1
+codigo=$?
+grep -q "envio parado desde .*NCM inválido" /tmp/status.log && [ "$codigo" = 1 ] &&
+  ok "/STATUS mostra o envio parado (código 1)" || falha "/STATUS (código $codigo): $(cat /tmp/status.log)"
+sleep 6  # more failing ticks: still the one warning
+[ "$(avisos warning "Envio parado")" = 1 ] && ok "um aviso só" || falha "$(avisos warning "Envio parado") avisos"
+controle_lumio normal
+esperar 60 sh -c '[ "$(journalctl -q -o cat -t BorvanService -p info | grep -c "Envio retomado")" -ge 1 ]' &&
+  ok "volta no journal: $(journalctl -q -o cat -t BorvanService -p info | grep "Envio retomado" | head -1)" ||
+  falha "nenhuma volta no journal"
+if timeout 120 /opt/borvan/BorvanService /STATUS >/tmp/status.log 2>&1; then
+  ok "/STATUS em dia depois da volta"
+else
+  falha "/STATUS depois da volta: $(cat /tmp/status.log)"
+fi
+
 systemctl stop BorvanSistemas
 [ "$(systemctl show -p ExecMainStatus --value BorvanSistemas)" = 0 ] && ok "parou com 0" ||
   falha "parou com $(systemctl show -p ExecMainStatus --value BorvanSistemas)"

@@ -41,14 +41,10 @@ encerrar_wine
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 # Its own persistent wineserver, started away from ctest's pipes (ctest
-# would wait for a server started under it).
-wineserver -p </dev/null >/dev/null 2>&1
-wineboot -i </dev/null >/dev/null 2>&1
-# The service manager hands its services this environment: cycles every
-# second instead of every ten, for the end-to-end run. services.exe reads
-# it once, so the prefix boots again.
-wine reg add 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' \
-  /v BORVAN_INTERVALO_MS /t REG_SZ /d 1000 /f </dev/null >/dev/null 2>&1
+# would wait for a server started under it). Booted a second time: the
+# service manager the first boot (which makes the prefix) leaves behind
+# does not keep the services the tests register consistently (a second
+# registration under the same name is let through).
+iniciar_wine -i
 encerrar_wine
-wineserver -p </dev/null >/dev/null 2>&1
-wineboot </dev/null >/dev/null 2>&1
+iniciar_wine

@@ -13,8 +13,10 @@
 #include "base/erros.h"
 #include "cloud/cliente_nuvem.h"
 #include "db/ini.h"
+#include "platform/eventos_windows.h"
 #include "platform/handle_windows.h"
 #include "platform/plataforma.h"
+#include "platform/processo_windows.h"
 #include "platform/texto_windows.h"
 #include "support/log.h"
 #include "support/utilidades.h"
@@ -48,45 +50,11 @@ void AcrescentarLinha(const fs::path& AArquivo, const std::string& ALinha) {
 }
 
 TResultadoFilho ExecutarFilho(const fs::path& AExecutavel, const std::wstring& AArgumentos, DWORD ATempoMs) {
-  SECURITY_ATTRIBUTES herdavel{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE leitura = nullptr;
-  HANDLE escrita = nullptr;
-  if (!::CreatePipe(&leitura, &escrita, &herdavel, 0)) throw std::runtime_error("CreatePipe");
-  THandle donoLeitura(leitura);
-  THandle donoEscrita(escrita);
-  ::SetHandleInformation(leitura, HANDLE_FLAG_INHERIT, 0);
-
-  STARTUPINFOW inicio{};
-  inicio.cb = sizeof inicio;
-  inicio.dwFlags = STARTF_USESTDHANDLES;
-  inicio.hStdInput = nullptr;
-  inicio.hStdOutput = escrita;
-  inicio.hStdError = escrita;
-  std::wstring linha = L"\"" + AExecutavel.wstring() + L"\" " + AArgumentos;
   // Another current directory than the executable's: the program must not
   // depend on it.
-  const std::wstring diretorio = fs::temp_directory_path().wstring();
-  PROCESS_INFORMATION processo{};
-  if (!::CreateProcessW(nullptr, linha.data(), nullptr, nullptr, TRUE, 0, nullptr, diretorio.c_str(), &inicio,
-                        &processo)) {
-    throw std::runtime_error("CreateProcessW: " + MensagemSistema(::GetLastError()));
-  }
-  THandle donoProcesso(processo.hProcess);
-  THandle donoLinha(processo.hThread);
-  donoEscrita.Fechar();
-
-  TResultadoFilho resultado;
-  std::thread leitor([&] {
-    char bloco[4096];
-    DWORD lidos = 0;
-    while (::ReadFile(leitura, bloco, sizeof bloco, &lidos, nullptr) && lidos > 0) resultado.Saida.append(bloco, lidos);
-  });
-  if (::WaitForSingleObject(processo.hProcess, ATempoMs) != WAIT_OBJECT_0) {
-    ::TerminateProcess(processo.hProcess, WAIT_TIMEOUT);
-    ::WaitForSingleObject(processo.hProcess, INFINITE);
-  }
-  leitor.join();
-  ::GetExitCodeProcess(processo.hProcess, &resultado.CodigoSaida);
+  const TSaidaProcesso saida = ExecutarCapturando(L"\"" + AExecutavel.wstring() + L"\" " + AArgumentos,
+                                                  fs::temp_directory_path().wstring(), ATempoMs);
+  TResultadoFilho resultado{saida.CodigoSaida, saida.Saida};
   // The C runtime writes text-mode line ends.
   std::erase(resultado.Saida, '\r');
   return resultado;
@@ -138,6 +106,35 @@ int Requisitar(const std::string& AUrl) {
     std::cout << "erro=" << erro.what() << std::endl;
     return 1;
   }
+}
+
+int MensagensEventos(const std::wstring& AArquivo, const std::string& ATexto) {
+  const TModulo modulo(::LoadLibraryExW(AArquivo.c_str(), nullptr,
+                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+  if (!modulo) {
+    std::cout << "erro=" << MensagemSistema(::GetLastError()) << std::endl;
+    return 1;
+  }
+  const std::wstring texto = Utf16(ATexto);
+  const struct {
+    const char* Nome;
+    TTipoEvento Tipo;
+  } tipos[] = {{"erro", TTipoEvento::Erro}, {"aviso", TTipoEvento::Aviso}, {"informacao", TTipoEvento::Informacao}};
+  for (const auto& tipo : tipos) {
+    // What Event Viewer does with an entry: the message of its id, the
+    // entry's strings inserted.
+    DWORD_PTR argumentos[] = {reinterpret_cast<DWORD_PTR>(texto.c_str())};
+    wchar_t* mensagem = nullptr;
+    const DWORD tamanho = ::FormatMessageW(
+        FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY, modulo.Valor(),
+        IdEventoWindows(tipo.Tipo), 0, reinterpret_cast<wchar_t*>(&mensagem), 0,
+        reinterpret_cast<va_list*>(argumentos));
+    const std::string mostrado = tamanho > 0 ? Utf8(std::wstring_view(mensagem, tamanho))
+                                              : "(" + MensagemSistema(::GetLastError()) + ")";
+    std::cout << tipo.Nome << "=" << mostrado << std::endl;
+    if (mensagem != nullptr) ::LocalFree(mensagem);
+  }
+  return 0;
 }
 
 int ConfiarCertificado(const std::wstring& AArquivo) {

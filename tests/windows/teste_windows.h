@@ -41,6 +41,10 @@ int SegurarArquivo(const std::wstring& ACaminho, DWORD AMilissegundos);
 // "--requisitar URL": one GET through the platform's HTTP client; prints
 // "codigo=N" or "erro=MESSAGE".
 int Requisitar(const std::string& AUrl);
+// "--mensagens-eventos ARQUIVO TEXTO": the text Event Viewer shows for an
+// entry of each type carrying TEXTO, from the message table of the module
+// ARQUIVO; one line "erro=...", "aviso=...", "informacao=..." each.
+int MensagensEventos(const std::wstring& AArquivo, const std::string& ATexto);
 // "--confiar-certificado ARQUIVO": adds the DER certificate in ARQUIVO to
 // the machine's trusted roots (of a throw-away wine prefix).
 int ConfiarCertificado(const std::wstring& AArquivo);

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/texto_windows.h"
 #include "tests/windows/teste_windows.h"
 
 int main(int argc, char** argv) {
@@ -27,6 +28,13 @@ int main(int argc, char** argv) {
     int quantidade = 0;
     wchar_t** largos = ::CommandLineToArgvW(::GetCommandLineW(), &quantidade);
     const int codigo = quantidade == 3 ? ConfiarCertificado(largos[2]) : 2;
+    ::LocalFree(largos);
+    return codigo;
+  }
+  if (argc == 4 && std::string(argv[1]) == "--mensagens-eventos") {
+    int quantidade = 0;
+    wchar_t** largos = ::CommandLineToArgvW(::GetCommandLineW(), &quantidade);
+    const int codigo = quantidade == 4 ? MensagensEventos(largos[2], borvan::Utf8(largos[3])) : 2;
     ::LocalFree(largos);
     return codigo;
   }
