@@ -18,7 +18,7 @@
 namespace borvan {
 namespace {
 
-constexpr const char* MAX_CLIENTES = "clientes/maxCodAtualizacao/empresa/";
+constexpr const char* MARCA_CLIENTES = "clientes/maxCodAtualizacao/empresa/";
 
 // Over loopback HTTP: the size of an answer is the transport's to limit.
 class MarcaInvalidaTeste : public ::testing::Test {
@@ -29,7 +29,7 @@ class MarcaInvalidaTeste : public ::testing::Test {
   int MarcaDe(const std::string& ACorpo) {
     FNuvem.RestaurarRespostas();
     FNuvem.Responder("GET", "clientes/maxCodAtualizacao/empresa/", 200, ACorpo);
-    return TClienteNuvem(FAcesso, TNuvem::Lumio).MaxCodigoAtualizacao(MAX_CLIENTES, "77");
+    return TClienteNuvem(FAcesso, TNuvem::Lumio).MaxCodigoAtualizacao(MARCA_CLIENTES, "77");
   }
 
   teste::TDiretorioTemporario FDiretorio;
@@ -100,7 +100,7 @@ TEST_F(MarcaInvalidaTeste, LargeBodiesAreReadWholeUpToTheCap) {
   FNuvem.RestaurarRespostas();
   FNuvem.Responder("GET", "clientes/maxCodAtualizacao/empresa/", 200, std::string(17 * MIB, '0'));
   try {
-    TClienteNuvem(FAcesso, TNuvem::Lumio).MaxCodigoAtualizacao(MAX_CLIENTES, "77");
+    TClienteNuvem(FAcesso, TNuvem::Lumio).MaxCodigoAtualizacao(MARCA_CLIENTES, "77");
     ADD_FAILURE() << "expected ENuvem";
   } catch (const ENuvem& erro) {
     EXPECT_THAT(erro.what(), testing::StartsWith("REST request failed: "));
@@ -112,7 +112,7 @@ TEST_F(MarcaInvalidaTeste, AnErrorStatusIsNeverReadAsAMark) {
   // never takes the digits.
   FNuvem.Responder("GET", "clientes/maxCodAtualizacao/empresa/", 404, "57");
   try {
-    TClienteNuvem(FAcesso, TNuvem::Lumio).MaxCodigoAtualizacao(MAX_CLIENTES, "77");
+    TClienteNuvem(FAcesso, TNuvem::Lumio).MaxCodigoAtualizacao(MARCA_CLIENTES, "77");
     ADD_FAILURE() << "expected ENuvem";
   } catch (const ENuvem& erro) {
     EXPECT_STREQ(erro.what(), "57");

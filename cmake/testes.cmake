@@ -19,7 +19,11 @@
 # apply, but nothing builds them.
 # The tests' own code is compiled without optimization: they wait on the
 # database and the network, never on their own code, and optimizing their
-# long test bodies is most of the suites' compile time.
+# long test bodies is most of the suites' compile time. They are compiled
+# a few files to a unit, which halves it again (GoogleTest, the JSON
+# reader and the stand-ins' headers are parsed once per unit, not per
+# file); so names in one test file's anonymous namespace must not repeat
+# those of another file of the same suite.
 function(borvan_codigo_de_teste ALVO)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${ALVO} PRIVATE -O0)
@@ -50,6 +54,7 @@ function(borvan_teste NOME)
   endif()
   target_link_libraries(${NOME} PRIVATE ${BIBLIOTECAS})
   borvan_codigo_de_teste(${NOME})
+  set_target_properties(${NOME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
 
   set(DESCOBERTA 60)
   if(WIN32)

@@ -19,14 +19,14 @@ using TEntidades = teste::TNuvensEmMemoria;
 
 // One path of the APIs: the entity's table, its cloud, the GET it makes for
 // company 77 and the POST.
-struct TLinha {
+struct TCaminhoApi {
   const char* Tabela;
   TNuvem Nuvem;
   const char* Get;
   const char* Post;
 };
 
-const TLinha LINHAS[] = {
+const TCaminhoApi CAMINHOS_API[] = {
     {"CLIENTES", TNuvem::Quenda, "/api/clientes/maxCodAtualizacao/empresa/77", "/api/clientes"},
     {"CLIENTES", TNuvem::Lumio, "/api/clientes/maxCodAtualizacao/empresa/77", "/api/clientes"},
     {"CONTAS_RECEBER", TNuvem::Quenda, "/api/receber/maxCodAtualizacao/empresa/77", "/api/receber"},
@@ -64,7 +64,7 @@ TEST_F(TEntidades, EveryPathReachesItsCloudWithItsMethodAndResource) {
   json.FinalizarObjeto();
   json.FinalizarArray();
 
-  for (const TLinha& linha : LINHAS) {
+  for (const TCaminhoApi& linha : CAMINHOS_API) {
     SCOPED_TRACE(std::string(linha.Tabela) + " " + NomeNuvem(linha.Nuvem));
     const TCaminho* caminho = EntidadeDaTabela(linha.Tabela).Caminho(linha.Nuvem);
     ASSERT_NE(caminho, nullptr);
@@ -93,7 +93,7 @@ TEST_F(TEntidades, EveryPathReachesItsCloudWithItsMethodAndResource) {
 // that does not take it.
 TEST(Entidades, NoPathBeyondThoseOfTheApis) {
   std::set<std::pair<std::string, TNuvem>> esperados, tabela;
-  for (const TLinha& linha : LINHAS) esperados.emplace(linha.Tabela, linha.Nuvem);
+  for (const TCaminhoApi& linha : CAMINHOS_API) esperados.emplace(linha.Tabela, linha.Nuvem);
   for (const TEntidade* entidade : Entidades()) {
     for (TNuvem nuvem : {TNuvem::Quenda, TNuvem::Lumio})
       if (entidade->Caminho(nuvem) != nullptr) tabela.emplace(entidade->Tabela, nuvem);

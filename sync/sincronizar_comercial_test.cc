@@ -25,7 +25,7 @@ const char* const DDL_PRODUTOS =
     " PIS_CODIGO varchar(2), COFINS_CODIGO varchar(2), COD_ATUALIZACAO integer,"
     " primary key (EMPRESA, PRO_CODIGO))";
 
-const char* const DDL_CLIENTES =
+const char* const DDL_CLIENTES_CURTO =
     "create table CLIENTES (EMPRESA smallint not null, CLI_CODIGO integer not null,"
     " CLI_NOME varchar(60), COD_ATUALIZACAO integer, primary key (EMPRESA, CLI_CODIGO))";
 
@@ -240,7 +240,7 @@ TEST_F(TSincronizacaoComercialTeste, ProdutosLumioRegistramCadaLoteAntesDoEnvio)
 class TReceberTeste : public TSincronizacaoComercialTeste {
  protected:
   TReceberTeste() {
-    Banco.Executar(DDL_CLIENTES);
+    Banco.Executar(DDL_CLIENTES_CURTO);
     Banco.Executar(DDL_CONTAS_RECEBER);
     Banco.Executar("insert into CLIENTES values (1, 10, 'Ana', 1)");
     Banco.Executar("insert into CLIENTES values (1, 11, 'Bruno', 2)");
@@ -568,7 +568,7 @@ TEST_F(TSincronizacaoComercialTeste, OperacoesLevamADescricaoDeCadaNuvemESoAsDaL
 // The local maximum sees the row, the statement does not: the run reads
 // nothing, the mark falls to 0 and every later run asks the cloud again.
 TEST_F(TSincronizacaoComercialTeste, LinhaMaisNovaFiltradaZeraAMarca) {
-  Banco.Executar(DDL_CLIENTES);
+  Banco.Executar(DDL_CLIENTES_CURTO);
   Banco.Executar(DDL_CONTAS_RECEBER);
   Banco.Executar(DDL_FORMAS_PAGTO);
   Banco.Executar(DDL_OPERACOES_FISCAIS);
