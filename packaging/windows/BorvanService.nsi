@@ -334,7 +334,9 @@ Section "Uninstall"
   nsExec::Exec '"$INSTDIR\BorvanService.exe" /UNINSTALL /SILENT'
   Pop $0
   ; ConnectionDefs.ini, BorvanService.log and BorvanService.old are the
-  ; administrator's: they stay, and so does the folder that holds them.
+  ; administrator's, and BorvanService.parados keeps a stall from being
+  ; announced again by a reinstalled service: they stay, and so does the
+  ; folder that holds them.
   Delete "$INSTDIR\BorvanService.exe"
   Delete "$INSTDIR\fbclient.dll"
   Delete "$INSTDIR\ConnectionDefs.ini.example"
