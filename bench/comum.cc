@@ -65,6 +65,18 @@ void RodarIsql(const std::string& AIsql, const std::string& ABanco, const std::s
   }
 }
 
+void InscreverEmpresas(const std::string& AIsql, const std::string& ABanco, int AEmpresas,
+                       const std::string& ADiretorioTrabalho) {
+  const std::string k = std::to_string(AEmpresas);
+  RodarIsql(AIsql, ABanco,
+            "delete from QUENDA; delete from LUMIO;\n"
+            "insert into QUENDA (EMPRESA, GRUPO_ID, EMPRESA_ID) select EMPRESA, 'grupo-1', 'quenda-' || "
+            "EMPRESA from EMPRESAS where EMPRESA <= " + k + ";\n"
+            "insert into LUMIO (EMPRESA, EMPRESA_ID) select EMPRESA, 'lumio-' || EMPRESA from EMPRESAS "
+            "where EMPRESA <= " + k + ";\ncommit;\n",
+            ADiretorioTrabalho);
+}
+
 void ResponderSemLer(TNuvemLocal& ANuvem, const std::string& AMarca, const std::string& ACodigoMd5,
                      std::chrono::milliseconds AAtrasoPost) {
   ANuvem.RespondaCom([AMarca, ACodigoMd5, AAtrasoPost](const std::string& AMetodo, const std::string& ARecurso,

@@ -38,6 +38,11 @@ void PrepararDiretorio(const std::string& ADiretorio, const std::string& ABanco)
 void RodarIsql(const std::string& AIsql, const std::string& ABanco, const std::string& AScript,
                const std::string& ADiretorioTrabalho);
 
+// Enrolls companies 1..AEmpresas of ABanco (the 200-company database) in
+// both clouds, and no other.
+void InscreverEmpresas(const std::string& AIsql, const std::string& ABanco, int AEmpresas,
+                       const std::string& ADiretorioTrabalho);
+
 // Every post is accepted unread, its answer AAtrasoPost late over HTTP (a
 // cloud far away; at once in memory); a mark query answers AMarca, the
 // options digest query ACodigoMd5, both at once.

@@ -41,14 +41,7 @@ void SituacaoPorEmpresas(const TOpcoesTique& AOpcoes, const std::string& ABanco,
               static_cast<long long>(ATRASO.count()));
   std::printf("%8s %8s %14s %14s %10s %8s\n", "empresas", "GETs", "parede s (8)", "parede s (1)", "1/8", "código");
   for (const int empresas : AEmpresas) {
-    const std::string k = std::to_string(empresas);
-    RodarIsql(AOpcoes.Isql, ABanco,
-              "delete from QUENDA; delete from LUMIO;\n"
-              "insert into QUENDA (EMPRESA, GRUPO_ID, EMPRESA_ID) select EMPRESA, 'grupo-1', 'quenda-' || "
-              "EMPRESA from EMPRESAS where EMPRESA <= " + k + ";\n"
-              "insert into LUMIO (EMPRESA, EMPRESA_ID) select EMPRESA, 'lumio-' || EMPRESA from EMPRESAS "
-              "where EMPRESA <= " + k + ";\ncommit;\n",
-              AOpcoes.Trabalho);
+    InscreverEmpresas(AOpcoes.Isql, ABanco, empresas, AOpcoes.Trabalho);
     double parede[2] = {0, 0};
     int codigo = 0;
     uint64_t gets = 0;

@@ -277,13 +277,7 @@ void TiqueQuietoPorEmpresas(const TOpcoesTique& AOpcoes, const std::string& ABan
               "conexões", "requisições");
   for (const int empresas : AEmpresas) {
     const std::string k = std::to_string(empresas);
-    RodarIsql(AOpcoes.Isql, ABanco,
-              "delete from QUENDA; delete from LUMIO;\n"
-              "insert into QUENDA (EMPRESA, GRUPO_ID, EMPRESA_ID) select EMPRESA, 'grupo-1', 'quenda-' || "
-              "EMPRESA from EMPRESAS where EMPRESA <= " + k + ";\n"
-              "insert into LUMIO (EMPRESA, EMPRESA_ID) select EMPRESA, 'lumio-' || EMPRESA from EMPRESAS "
-              "where EMPRESA <= " + k + ";\ncommit;\n",
-              AOpcoes.Trabalho);
+    InscreverEmpresas(AOpcoes.Isql, ABanco, empresas, AOpcoes.Trabalho);
     TBorvanSistemas servico(ambiente, nuvens.Http);
     servico.IniciarServico();
     servico.ExecutarCiclo();  // learns every mark and the options digest
