@@ -59,6 +59,11 @@ controle_lumio() {  # controle_lumio CAMINHO_E_CONSULTA
 }
 avisos() { journalctl -q -o cat -t BorvanService -p "$1" 2>/dev/null | grep -c "$2"; }
 controle_lumio "recusar?recurso=produtos&status=422&corpo=NCM%20inv%C3%A1lido"
+# A product of one Lumio company changes (its trigger moves
+# COD_ATUALIZACAO): that company's next pass has a row to send, refused.
+ISC_USER=SYSDBA ISC_PASSWORD=$SYSDBA_SENHA isql localhost:/var/lib/firebird/3.0/data/borvan.fdb \
+  <<<"update PRODUTOS set PRO_DESCRICAO = PRO_DESCRICAO where EMPRESA = (select min(EMPRESA) from LUMIO) order by PRO_CODIGO rows 1; commit;" ||
+  falha "produto alterado"
 if esperar 60 sh -c '[ "$(journalctl -q -o cat -t BorvanService -p warning | grep -c "Envio parado")" -ge 1 ]'; then
   ok "aviso no journal: $(journalctl -q -o cat -t BorvanService -p warning | grep "Envio parado" | head -1)"
 else
