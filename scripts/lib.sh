@@ -193,9 +193,10 @@ compilar() {
   cmake --build "$diretorio" -j"$NUCLEOS" "${alvos[@]}"
 }
 
-# rodar_ctest DIRETÓRIO: the build directory's tests, NUCLEOS at a time.
+# rodar_ctest DIRETÓRIO [PARALELOS]: the build directory's tests, PARALELOS
+# (default NUCLEOS) at a time.
 rodar_ctest() {
-  (cd "$1" && ctest -j"$NUCLEOS" --output-on-failure)
+  (cd "$1" && ctest -j"${2:-$NUCLEOS}" --output-on-failure)
 }
 
 # ---- shipped executables ---------------------------------------------------

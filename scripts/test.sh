@@ -18,12 +18,18 @@ done
 
 bash scripts/setup-env.sh
 
+# The Linux tests wait on the database server and the network far more
+# than they compute (17 s of the client's CPU in 48 s here): twice the
+# cores at a time is a quarter to a third less wall time, the sanitizers'
+# round included.
+PARALELOS=$((NUCLEOS * 2))
+
 compilar build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-rodar_ctest build
+rodar_ctest build "$PARALELOS"
 
 if [ "$SANITIZADORES" = 1 ]; then
   compilar build-san -DCMAKE_BUILD_TYPE=Debug -DBORVAN_SANITIZE=ON
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 rodar_ctest build-san
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 rodar_ctest build-san "$PARALELOS"
   # Only the target whose tests run the threads, so the round stays short;
   # and without the 22 MiB of notes, whose threads are those of any run of
   # several batches and whose escaping alone takes half a minute here.
