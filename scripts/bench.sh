@@ -16,6 +16,9 @@
 # texts. --descartar drops the databases it used at the end (for the
 # smoke test, which leaves nothing behind).
 set -euo pipefail
+# The databases are prepared inside $(...): a failed load must stop there,
+# before the database is marked ready.
+shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 RAIZ=$(pwd)
 source scripts/lib.sh
@@ -106,52 +109,53 @@ commit;
 SQL
 }
 
-banco_n() {
-  local n=$1 caminho="$DIR_BANCOS/borvan-bench-$1.fdb"
+# preparar_banco CAMINHO DESCRIÇÃO CARREGAR [ARGUMENTO...]: prints CAMINHO,
+# once it holds a ready database; one that is not ready (or all, with
+# --recriar) is created again from the sample schema, filled by CARREGAR
+# CAMINHO ARGUMENTO... and marked ready. Progress goes to standard error.
+preparar_banco() {
+  local caminho=$1 descricao=$2 carregar=$3
+  shift 3
   if [ "$RECRIAR" = 0 ] && banco_pronto "$caminho"; then echo "$caminho"; return; fi
-  echo "bench: criando $caminho ($n clientes, títulos e notas, $((n / 5)) produtos)..." >&2
+  echo "bench: criando $caminho ($descricao)..." >&2
   local inicio=$SECONDS
-  recriar_banco "$caminho" >&2
-  empresas_sql "$caminho" 1 0 >&2
-  isql "localhost:$caminho" <<<"insert into QUENDA values (1, 'grupo-1', 'quenda-1');
-insert into LUMIO values (1, 'lumio-1'); commit;" >&2
-  # The e-mails come in with the customer; the trigger that rewrites the
-  # customer on every e-mail would only cost time here.
-  isql "localhost:$caminho" <<<"alter trigger TG_ATU_CLIENTES_EMAIL inactive; commit;" >&2
-  local de=1 passo=100000
-  while [ "$de" -le "$n" ]; do
-    local ate=$((de + passo - 1)); [ "$ate" -le "$n" ] || ate=$n
-    sed -e "s/@DE@/$de/g" -e "s/@ATE@/$ate/g" "$RAIZ/bench/gerar_dados.sql" |
-      isql "localhost:$caminho" >&2
-    de=$((ate + 1))
-  done
-  isql "localhost:$caminho" <<<"alter trigger TG_ATU_CLIENTES_EMAIL active; commit;" >&2
-  marcar_pronto "$caminho" >&2
+  {
+    recriar_banco "$caminho"
+    "$carregar" "$caminho" "$@"
+    marcar_pronto "$caminho"
+  } >&2
   echo "bench: $caminho criado em $((SECONDS - inicio)) s ($(du -m "$caminho" | cut -f1) MiB)" >&2
   echo "$caminho"
 }
 
-banco_empresas() {
-  local caminho="$DIR_BANCOS/borvan-bench-empresas-$MAIS_EMPRESAS.fdb"
-  if [ "$RECRIAR" = 0 ] && banco_pronto "$caminho"; then echo "$caminho"; return; fi
-  echo "bench: criando $caminho ($MAIS_EMPRESAS empresas)..." >&2
-  local inicio=$SECONDS
-  recriar_banco "$caminho" >&2
-  empresas_sql "$caminho" "$MAIS_EMPRESAS" 50 >&2
-  marcar_pronto "$caminho" >&2
-  echo "bench: $caminho criado em $((SECONDS - inicio)) s" >&2
-  echo "$caminho"
+# carregar_n CAMINHO N: company 1 in both clouds with N customers, N
+# receivables, N invoices and N/5 products.
+carregar_n() {
+  local caminho=$1 n=$2
+  empresas_sql "$caminho" 1 0
+  isql "localhost:$caminho" <<<"insert into QUENDA values (1, 'grupo-1', 'quenda-1');
+insert into LUMIO values (1, 'lumio-1'); commit;"
+  # The e-mails come in with the customer; the trigger that rewrites the
+  # customer on every e-mail would only cost time here.
+  isql "localhost:$caminho" <<<"alter trigger TG_ATU_CLIENTES_EMAIL inactive; commit;"
+  local de=1 passo=100000
+  while [ "$de" -le "$n" ]; do
+    local ate=$((de + passo - 1)); [ "$ate" -le "$n" ] || ate=$n
+    sed -e "s/@DE@/$de/g" -e "s/@ATE@/$ate/g" "$RAIZ/bench/gerar_dados.sql" |
+      isql "localhost:$caminho"
+    de=$((ate + 1))
+  done
+  isql "localhost:$caminho" <<<"alter trigger TG_ATU_CLIENTES_EMAIL active; commit;"
+}
+
+carregar_empresas() {
+  empresas_sql "$1" "$MAIS_EMPRESAS" 50
 }
 
 # Customers of company 1 (enrolled in Lumio) with 1 MB of notes each, the
 # text a back office keeps in a BLOB SUB_TYPE TEXT column.
-banco_textos() {
-  local caminho="$DIR_BANCOS/borvan-bench-textos-$TEXTOS.fdb"
-  if [ "$RECRIAR" = 0 ] && banco_pronto "$caminho"; then echo "$caminho"; return; fi
-  echo "bench: criando $caminho ($TEXTOS clientes com 1 MB de observação)..." >&2
-  local inicio=$SECONDS
-  recriar_banco "$caminho" >&2
-  isql "localhost:$caminho" <<SQL >&2
+carregar_textos() {
+  isql "localhost:$1" <<SQL
 insert into LUMIO values (1, 'lumio-1');
 set term ^ ;
 execute block as
@@ -171,9 +175,6 @@ end^
 set term ; ^
 commit;
 SQL
-  marcar_pronto "$caminho" >&2
-  echo "bench: $caminho criado em $((SECONDS - inicio)) s ($(du -m "$caminho" | cut -f1) MiB)" >&2
-  echo "$caminho"
 }
 
 USADOS=()
@@ -190,16 +191,21 @@ trap no_fim EXIT
 
 BANCOS=()
 for n in "${NS[@]}"; do
-  USADOS+=("$DIR_BANCOS/borvan-bench-$n.fdb")
-  BANCOS+=(--banco "$n=$(banco_n "$n")")
+  caminho="$DIR_BANCOS/borvan-bench-$n.fdb"
+  USADOS+=("$caminho")
+  descricao="$n clientes, títulos e notas, $((n / 5)) produtos"
+  BANCOS+=(--banco "$n=$(preparar_banco "$caminho" "$descricao" carregar_n "$n")")
 done
 if [ "$COM_EMPRESAS" = 1 ]; then
-  USADOS+=("$DIR_BANCOS/borvan-bench-empresas-$MAIS_EMPRESAS.fdb")
-  BANCOS+=(--empresas-banco "$(banco_empresas)" --empresas "$EMPRESAS")
+  caminho="$DIR_BANCOS/borvan-bench-empresas-$MAIS_EMPRESAS.fdb"
+  USADOS+=("$caminho")
+  BANCOS+=(--empresas-banco "$(preparar_banco "$caminho" "$MAIS_EMPRESAS empresas" carregar_empresas)"
+           --empresas "$EMPRESAS")
 fi
 if [ "$TEXTOS" -gt 0 ]; then
-  USADOS+=("$DIR_BANCOS/borvan-bench-textos-$TEXTOS.fdb")
-  BANCOS+=(--textos-banco "$(banco_textos)")
+  caminho="$DIR_BANCOS/borvan-bench-textos-$TEXTOS.fdb"
+  USADOS+=("$caminho")
+  BANCOS+=(--textos-banco "$(preparar_banco "$caminho" "$TEXTOS clientes com 1 MB de observação" carregar_textos)")
 fi
 
 if [ ! -x "$BUILD/bench/bench_borvan" ] || [ "${BORVAN_BENCH_COMPILAR:-1}" = 1 ]; then
